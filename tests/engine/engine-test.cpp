@@ -1,0 +1,306 @@
+// engine-test.cpp - the fast closure engine gives exactly the reference closure sizes:
+// closeSet and scanPair against closeByFlagScan, closeByMemberList and a table-driven fixed point.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "partcore/engine.hpp"
+#include "partcore/lookup.hpp"
+#include "partcore/meet-join.hpp"
+#include "partcore/part-tables.hpp"
+#include "partcore/subset.hpp"
+#include "partcore/table.hpp"
+#include "support/fake-console.hpp"
+
+namespace equ::test {
+namespace {
+
+std::int32_t referenceCount(const std::vector<std::int32_t>& set, bool memberList) {
+  PartitionSubset s;
+  initSubset(s, memberList);
+  for (const std::int32_t k : set) addMember(s, k);
+  if (memberList) {
+    closeByMemberList(s);
+  } else {
+    closeByFlagScan(s);
+  }
+  return s.count;
+}
+
+// Meet and join of every pair of table indices by the reference meet, join
+// and placeInSet, and a plain closure over them with no shortcut at all:
+// the oracle where the reference closures themselves would take too long.
+class ReferenceLattice {
+ public:
+  ReferenceLattice() : N_(table().N), meet_(cells()), join_(cells()) {
+    PartitionCode r;
+    for (std::int32_t i = 1; i <= N_; ++i) {
+      for (std::int32_t j = i; j <= N_; ++j) {
+        meet(table().code(i), table().code(j), r.data());
+        meet_[at(i, j)] = meet_[at(j, i)] = placeInSet(r.data());
+        join(table().code(i), table().code(j), r.data());
+        join_[at(i, j)] = join_[at(j, i)] = placeInSet(r.data());
+      }
+    }
+  }
+
+  std::int32_t close(const std::vector<std::int32_t>& set) const {
+    std::vector<std::uint8_t> in(static_cast<std::size_t>(N_) + 1, 0);
+    std::vector<std::int32_t> members;
+    auto add = [&](std::int32_t z) {
+      EXPECT_GE(z, 1);
+      if (in[static_cast<std::size_t>(z)] == 0) {
+        in[static_cast<std::size_t>(z)] = 1;
+        members.push_back(z);
+      }
+    };
+    for (const std::int32_t z : set) add(z);
+    for (std::size_t p = 0; p < members.size(); ++p)
+      for (std::size_t q = 0; q < p; ++q) {
+        add(meet_[at(members[p], members[q])]);
+        add(join_[at(members[p], members[q])]);
+      }
+    return static_cast<std::int32_t>(members.size());
+  }
+
+ private:
+  std::size_t cells() const { return static_cast<std::size_t>(N_ + 1) * static_cast<std::size_t>(N_ + 1); }
+  std::size_t at(std::int32_t i, std::int32_t j) const {
+    return static_cast<std::size_t>(i) * static_cast<std::size_t>(N_ + 1) + static_cast<std::size_t>(j);
+  }
+  std::int32_t N_;
+  std::vector<std::int32_t> meet_;
+  std::vector<std::int32_t> join_;
+};
+
+std::vector<std::int32_t> randomSet(std::mt19937_64& rng, std::int32_t N, int k) {
+  std::vector<std::int32_t> s;
+  while (static_cast<int>(s.size()) < k) {
+    const auto r = static_cast<std::int32_t>(rng() % static_cast<std::uint64_t>(N)) + 1;
+    if (std::find(s.begin(), s.end(), r) == s.end()) s.push_back(r);
+  }
+  return s;
+}
+
+// Every scanPair row of the pair (i1, i2) against the oracle, and the same
+// sets through closeSet.
+void expectScanPairMatches(const ClosureEngine& engine, EngineWorkspace& ws, std::int32_t i1,
+                           std::int32_t i2, const ReferenceLattice& oracle) {
+  std::vector<std::int32_t> sizes{-7};  // scanPair appends
+  engine.scanPair(i1, i2, sizes, ws);
+  const std::int32_t N = table().N;
+  std::size_t at = 1;
+  for (std::int32_t i3 = i2 + 1; i3 <= N; ++i3) {
+    for (std::int32_t i4 = i3 + 1; i4 <= N; ++i4, ++at) {
+      ASSERT_LT(at, sizes.size());
+      const std::vector<std::int32_t> set{i1, i2, i3, i4};
+      const std::int32_t expected = oracle.close(set);
+      ASSERT_EQ(sizes[at], expected) << i1 << " " << i2 << " " << i3 << " " << i4;
+      ASSERT_EQ(engine.closeSet(set.data(), 4, ws), expected) << i1 << " " << i2 << " " << i3 << " " << i4;
+    }
+  }
+  EXPECT_EQ(at, sizes.size());
+  EXPECT_EQ(sizes[0], -7);
+}
+
+TEST(ClosureEngine, WorkedExamples) {
+  loadPart(3);
+  ClosureEngine engine;
+  auto ws = engine.makeWorkspace();
+  // {1},{2,3} and {1,2},{3} close to their meet and join as well; the three
+  // partitions with one two-element block generate Equ(3).
+  const std::int32_t two[] = {3, 2};
+  EXPECT_EQ(engine.closeSet(two, 2, *ws), 4);
+  const std::int32_t atoms[] = {2, 3, 5};
+  EXPECT_EQ(engine.closeSet(atoms, 3, *ws), 5);
+  const std::int32_t single[] = {4};
+  EXPECT_EQ(engine.closeSet(single, 1, *ws), 1);
+  const std::int32_t comparable[] = {1, 4};
+  EXPECT_EQ(engine.closeSet(comparable, 2, *ws), 2);
+}
+
+// All subsets of Part(n) for n <= 3 and all 4-sets of Part(4), against both
+// reference closures. n = 2 matters: its only atom is also the top, so the
+// atoms alone do not give the bottom there.
+TEST(ClosureEngine, EverySmallSetMatchesReferenceClosures) {
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    loadPart(n);
+    ClosureEngine engine;
+    auto ws = engine.makeWorkspace();
+    const std::int32_t N = table().N;
+    for (std::uint32_t mask = 1; mask < (1U << N); ++mask) {
+      std::vector<std::int32_t> set;
+      for (std::int32_t i = 1; i <= N; ++i)
+        if ((mask >> (i - 1)) & 1U) set.push_back(i);
+      const std::int32_t expected = referenceCount(set, true);
+      ASSERT_EQ(referenceCount(set, false), expected);
+      ASSERT_EQ(engine.closeSet(set.data(), static_cast<int>(set.size()), *ws), expected) << mask;
+    }
+  }
+  loadPart(4, kSmallLimits);
+  ClosureEngine engine;
+  auto ws = engine.makeWorkspace();
+  const std::int32_t N = table().N;
+  for (std::int32_t i1 = 1; i1 <= N; ++i1)
+    for (std::int32_t i2 = i1 + 1; i2 <= N; ++i2) {
+      std::vector<std::int32_t> sizes;
+      engine.scanPair(i1, i2, sizes, *ws);
+      std::size_t at = 0;
+      for (std::int32_t i3 = i2 + 1; i3 <= N; ++i3)
+        for (std::int32_t i4 = i3 + 1; i4 <= N; ++i4, ++at) {
+          const std::vector<std::int32_t> set{i1, i2, i3, i4};
+          const std::int32_t expected = referenceCount(set, false);
+          ASSERT_EQ(referenceCount(set, true), expected);
+          ASSERT_EQ(engine.closeSet(set.data(), 4, *ws), expected);
+          ASSERT_EQ(sizes.at(at), expected);
+        }
+      EXPECT_EQ(at, sizes.size());
+    }
+}
+
+// Every 4-set of Part(5) (270725 sets) through scanPair and closeSet.
+TEST(ClosureEngine, EveryFourSetOfPart5) {
+  loadPart(5, kSmallLimits);
+  ClosureEngine engine;
+  ASSERT_TRUE(engine.usesTables());
+  const ReferenceLattice oracle;
+  auto ws = engine.makeWorkspace();
+  for (std::int32_t i1 = 1; i1 <= 52; ++i1)
+    for (std::int32_t i2 = i1 + 1; i2 <= 52; ++i2) {
+      SCOPED_TRACE(testing::Message() << "i1=" << i1 << " i2=" << i2);
+      expectScanPairMatches(engine, *ws, i1, i2, oracle);
+      if (HasFatalFailure()) return;
+    }
+}
+
+// The oracle itself is tied to the reference closures on a seeded sample
+// that holds generating sets.
+TEST(ClosureEngine, OracleAgreesWithReferenceClosures) {
+  loadPart(6, kSmallLimits);
+  const ReferenceLattice oracle;
+  std::mt19937_64 rng(6);
+  int generating = 0;
+  for (int t = 0; t < 300; ++t) {
+    const std::vector<std::int32_t> set = randomSet(rng, table().N, 4);
+    const std::int32_t expected = oracle.close(set);
+    generating += expected == table().N ? 1 : 0;
+    ASSERT_EQ(referenceCount(set, true), expected);
+  }
+  EXPECT_GT(generating, 0);
+}
+
+// 100 000 seeded random 4-sets of Part(6) and of Part(7), and whole scanPair
+// rows of a few pairs spread over the table.
+class RandomFourSets : public testing::TestWithParam<int> {};
+
+TEST_P(RandomFourSets, MatchOracle) {
+  const int n = GetParam();
+  loadPart(n, kSmallLimits);
+  ClosureEngine engine;
+  const ReferenceLattice oracle;
+  auto ws = engine.makeWorkspace();
+  const std::int32_t N = table().N;
+  std::mt19937_64 rng(static_cast<std::uint64_t>(n) * 1000003U);
+  int generating = 0;
+  for (int t = 0; t < 100000; ++t) {
+    const std::vector<std::int32_t> set = randomSet(rng, N, 4);
+    const std::int32_t expected = oracle.close(set);
+    generating += expected == N ? 1 : 0;
+    ASSERT_EQ(engine.closeSet(set.data(), 4, *ws), expected) << set[0] << " " << set[1] << " " << set[2] << " " << set[3];
+  }
+  EXPECT_GT(generating, 100);
+  const std::int32_t pairs[][2] = {{1, 2}, {2, N / 3}, {N / 4, N / 2}, {N - 40, N - 10}};
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(testing::Message() << "i1=" << p[0] << " i2=" << p[1]);
+    expectScanPairMatches(engine, *ws, p[0], p[1], oracle);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, RandomFourSets, testing::Values(6, 7));
+
+// Part(8): above the size for scanPair's use but within the tables; seeded
+// random k-sets for every k the samplers allow.
+TEST(ClosureEngine, RandomKSetsOfPart8) {
+  loadPart(8);
+  ClosureEngine engine;
+  const ReferenceLattice oracle;
+  auto ws = engine.makeWorkspace();
+  std::mt19937_64 rng(8);
+  for (int k = 2; k <= 8; ++k) {
+    SCOPED_TRACE(k);
+    int generating = 0;
+    for (int t = 0; t < 300; ++t) {
+      const std::vector<std::int32_t> set = randomSet(rng, table().N, k);
+      const std::int32_t expected = oracle.close(set);
+      generating += expected == table().N ? 1 : 0;
+      ASSERT_EQ(engine.closeSet(set.data(), k, *ws), expected);
+    }
+    if (k >= 4) {
+      EXPECT_GT(generating, 0);
+    }
+  }
+}
+
+// The meets and joins behind the closures against the reference meet, join
+// and placeInSet: every pair of Part(5), and random pairs of Part(9) and
+// Part(10), which have no tables and compute them on block masks.
+TEST(ClosureEngine, MeetsAndJoinsMatchReference) {
+  struct Case { int n; int pairs; bool tables; };
+  for (const Case c : {Case{5, 0, true}, Case{9, 20000, false}, Case{10, 20000, false}}) {
+    SCOPED_TRACE(c.n);
+    loadPart(c.n);
+    const ClosureEngine engine;
+    ASSERT_EQ(engine.usesTables(), c.tables);
+    const std::int32_t N = table().N;
+    PartitionCode r;
+    auto check = [&](std::int32_t i, std::int32_t j) {
+      meet(table().code(i), table().code(j), r.data());
+      ASSERT_EQ(engine.meetIndex(i, j), placeInSet(r.data())) << i << " " << j;
+      join(table().code(i), table().code(j), r.data());
+      ASSERT_EQ(engine.joinIndex(i, j), placeInSet(r.data())) << i << " " << j;
+    };
+    if (c.pairs == 0) {
+      for (std::int32_t i = 1; i <= N; ++i)
+        for (std::int32_t j = 1; j <= N; ++j) check(i, j);
+    } else {
+      std::mt19937_64 rng(static_cast<std::uint64_t>(c.n));
+      for (int t = 0; t < c.pairs; ++t) {
+        const std::vector<std::int32_t> p = randomSet(rng, N, 2);
+        check(p[0], p[1]);
+      }
+    }
+  }
+}
+
+// Closures of Part(9) without tables, against the reference member-list
+// closure on seeded sets small enough for it.
+TEST(ClosureEngine, ComputedClosuresOfPart9) {
+  loadPart(9);
+  const ClosureEngine engine;
+  auto ws = engine.makeWorkspace();
+  std::mt19937_64 rng(99);
+  int checked = 0;
+  for (int t = 0; t < 400 && checked < 40; ++t) {
+    const std::vector<std::int32_t> set = randomSet(rng, table().N, 3);
+    const std::int32_t c = engine.closeSet(set.data(), 3, *ws);
+    if (c > 200) continue;  // the reference needs too long for those
+    ASSERT_EQ(c, referenceCount(set, true));
+    ++checked;
+  }
+  EXPECT_EQ(checked, 40);
+}
+
+TEST(ClosureEngine, RefusesATableThatIsNotAllOfPartN) {
+  loadPart(4);
+  table().N -= 1;  // the last partition missing
+  ConsoleScope scope;
+  EXPECT_THROW(ClosureEngine{}, FatalReport);
+  loadPart(4);
+  table().code(5)[2] = table().code(5)[0];  // an element twice
+  EXPECT_THROW(ClosureEngine{}, FatalReport);
+}
+
+}  // namespace
+}  // namespace equ::test
