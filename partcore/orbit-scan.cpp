@@ -149,14 +149,15 @@ const std::uint16_t* const kBeingClosed = reinterpret_cast<const std::uint16_t*>
 }  // namespace
 
 const std::uint16_t* OrbitScanner::tripleSizes(const PairLevel& level, std::int32_t r1, std::int32_t r2,
-                                               std::int32_t r3, EngineWorkspace& ws) const {
+                                               std::int32_t r3, EngineWorkspace& ws, bool wait) const {
   std::atomic<const std::uint16_t*>& slot = level.sizes[static_cast<std::size_t>(r3)];
   const std::uint16_t* known = slot.load(std::memory_order_acquire);
   if (known != nullptr && known != kBeingClosed) return known;
   // Neighbouring rows of a scan meet the same canonical triples: one thread
-  // closes a triple while the others wait, so no closure is done twice.
+  // closes a triple, and no closure is done twice.
   const std::uint16_t* expected = nullptr;
   if (!slot.compare_exchange_strong(expected, kBeingClosed, std::memory_order_acq_rel)) {
+    if (!wait) return nullptr;
     while ((known = slot.load(std::memory_order_acquire)) == kBeingClosed) std::this_thread::yield();
     return known;
   }
@@ -191,14 +192,36 @@ void OrbitScanner::scanPair(std::int32_t i1, std::int32_t i2, std::vector<std::i
   const std::int32_t r2 = o1.least[static_cast<std::size_t>(y2)];
   const std::uint16_t p2 = compose(o1.renaming[static_cast<std::size_t>(y2)], s1);
   const PairLevel& level = pairLevel(r1, r2);
+  // Rows whose triple another thread is closing are left for the end
+  // instead of waited for: the threads scan neighbouring rows and meet the
+  // same triples at the same time, and waiting left a core idle.
+  struct Deferred {
+    std::int32_t i3;
+    std::int32_t r3;
+    std::uint16_t p3;
+    std::size_t at;
+  };
+  std::vector<Deferred> deferred;
+  const auto rest = static_cast<std::size_t>(N_ - i2);
+  std::size_t at = sizes.size();
+  sizes.resize(at + rest * (rest - (rest > 0 ? 1 : 0)) / 2);
+  auto fill = [&](const std::uint16_t* f, std::int32_t i3, std::uint16_t p3, std::size_t from) {
+    const std::uint16_t* image = act_.data() + static_cast<std::size_t>(p3) * static_cast<std::size_t>(N_);
+    std::int32_t* out = sizes.data() + from;
+    for (std::int32_t i4 = i3 + 1; i4 <= N_; ++i4) *out++ = f[image[i4 - 1]];
+  };
   for (std::int32_t i3 = i2 + 1; i3 <= N_; ++i3) {
     const std::int32_t y3 = act(p2, i3);
     const std::int32_t r3 = level.orbits.least[static_cast<std::size_t>(y3)];
     const std::uint16_t p3 = compose(level.orbits.renaming[static_cast<std::size_t>(y3)], p2);
-    const std::uint16_t* f = tripleSizes(level, r1, r2, r3, ws);
-    const std::uint16_t* image = act_.data() + static_cast<std::size_t>(p3) * static_cast<std::size_t>(N_);
-    for (std::int32_t i4 = i3 + 1; i4 <= N_; ++i4) sizes.push_back(f[image[i4 - 1]]);
+    if (const std::uint16_t* f = tripleSizes(level, r1, r2, r3, ws, false)) {
+      fill(f, i3, p3, at);
+    } else {
+      deferred.push_back({i3, r3, p3, at});
+    }
+    at += static_cast<std::size_t>(N_ - i3);
   }
+  for (const Deferred& d : deferred) fill(tripleSizes(level, r1, r2, d.r3, ws, true), d.i3, d.p3, d.at);
 }
 
 }  // namespace equ

@@ -54,8 +54,11 @@ class OrbitScanner {
 
   Orbits orbitsUnder(const std::vector<std::uint16_t>& group) const;
   const PairLevel& pairLevel(std::int32_t r1, std::int32_t r2) const;
+  // The sizes for the canonical triple, closing it when no thread has;
+  // when another thread is closing it, waits for them, or with wait false
+  // returns null.
   const std::uint16_t* tripleSizes(const PairLevel& level, std::int32_t r1, std::int32_t r2, std::int32_t r3,
-                                   EngineWorkspace& ws) const;
+                                   EngineWorkspace& ws, bool wait) const;
   std::uint16_t compose(std::uint16_t after, std::uint16_t first) const;
   std::int32_t act(std::uint16_t renaming, std::int32_t index) const {
     return act_[static_cast<std::size_t>(renaming) * static_cast<std::size_t>(N_) + static_cast<std::size_t>(index - 1)];

@@ -24,8 +24,8 @@ namespace equ {
 //
 // Result must be default-constructible; each result object is reused for
 // later items, so work must overwrite what it needs. A bounded window of
-// kOrderedWindowPerThread results per thread is held: a worker waits rather than run far ahead
-// of the delivery. With threads <= 1 everything runs inline, one item at a
+// windowPerThread results per thread is held: a worker waits rather than run
+// far ahead of the delivery. With threads <= 1 everything runs inline, one item at a
 // time (work, then deliver). work runs on other threads and must not touch
 // what deliver touches; an exception it throws stops the run and is thrown
 // again here, after every thread has ended. Items should be coarse (tens of
@@ -46,7 +46,8 @@ void runWorkItem(Work& work, std::int64_t j, Result& result, int worker) {
 }
 
 template <class Result, class Work, class Deliver>
-std::int64_t runOrdered(int threads, std::int64_t count, Work work, Deliver deliver) {
+std::int64_t runOrdered(int threads, std::int64_t count, Work work, Deliver deliver,
+                        std::int64_t windowPerThread = kOrderedWindowPerThread) {
   if (count <= 0) return 0;
   if (threads <= 1 || count == 1) {
     Result result{};
@@ -57,7 +58,8 @@ std::int64_t runOrdered(int threads, std::int64_t count, Work work, Deliver deli
     return count;
   }
   const int workers = static_cast<int>(std::min<std::int64_t>(threads, count));
-  const std::int64_t window = kOrderedWindowPerThread * static_cast<std::int64_t>(workers);
+  const std::int64_t window =
+      std::min(count, std::max<std::int64_t>(windowPerThread, 1) * static_cast<std::int64_t>(workers));
   // Each slot on cache lines of its own: workers write their results (a
   // vector's end pointer at every push_back, say) side by side.
   struct alignas(64) Slot {

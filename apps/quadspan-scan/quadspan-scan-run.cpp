@@ -3,6 +3,7 @@
 // thread count writes the same files as one thread.
 #include "quadspan-scan/quadspan-scan-run.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include "frontend/params.hpp"
@@ -93,6 +94,18 @@ struct ScanTotals {
   std::int32_t s = 1, e = 0;
 };
 
+// How many rows of one i1 each thread may close ahead of the delivery. The
+// rows of an i1 differ widely in cost (the first row of a new symmetry class
+// closes many triples, the next ones mostly look sizes up): a short window
+// left a thread waiting behind one costly row, so the window takes as many
+// rows as fit in kHeldBytes.
+std::int64_t windowPerThread(std::int32_t i1, std::int32_t N, int threads) {
+  constexpr std::int64_t kHeldBytes = std::int64_t{64} << 20;
+  const std::int64_t rest = N - i1 - 1;
+  const std::int64_t rowBytes = std::max<std::int64_t>(rest * (rest - 1) / 2, 1) * std::int64_t{sizeof(std::int32_t)};
+  return std::max(kOrderedWindowPerThread, kHeldBytes / (rowBytes * std::max(threads, 1)));
+}
+
 ScanTotals scanQuadruples() {
   const PartitionTable& tab = table();
   const std::int32_t N = tab.N;
@@ -144,35 +157,45 @@ ScanTotals scanQuadruples() {
         }
         // The totals of a row are summed apart and added with their checks
         // once: this loop runs on the delivering thread for every set, beside
-        // the threads that close them.
+        // the threads that close them, and without result lines it is all
+        // that thread does.
         std::int64_t rowSum = 0;
         std::int64_t rowGenerating = 0;
-        for (std::int32_t i4 = i3 + 1; i4 <= N; ++i4) {
-          const std::int32_t c = sizes[next++];
-          pollStopKey();
-          rowSum += c;
-          // Each result line goes out in one write, line end included: the
-          // file buffer may reach the disk between two writes, and a scan
-          // killed just then must not leave half a line for the sieve.
-          if (c == N) {
-            ++rowGenerating;
-            if (V >= 2) {
+        const std::int32_t* row = sizes.data() + next;
+        const auto rowLength = static_cast<std::size_t>(N - i3);
+        next += rowLength;
+        if (V < 2) {
+          for (std::size_t k = 0; k < rowLength; ++k) {
+            rowSum += row[k];
+            rowGenerating += row[k] == N ? 1 : 0;
+          }
+        } else {
+          for (std::size_t k = 0; k < rowLength; ++k) {
+            const std::int32_t c = row[k];
+            const std::int32_t i4 = i3 + 1 + static_cast<std::int32_t>(k);
+            rowSum += c;
+            // Each result line goes out in one write, line end included: the
+            // file buffer may reach the disk between two writes, and a scan
+            // killed just then must not leave half a line for the sieve.
+            if (c == N) {
+              ++rowGenerating;
               out.write("The {" + std::to_string(i1) + ", " + std::to_string(i2) + ", " + std::to_string(i3) + ", " +
                         std::to_string(i4) + equTail + "\r\n");
             }
-          }
-          if (V >= 3) {
-            out.write("  |[{" + std::to_string(i1) + ", " + std::to_string(i2) + ", " + std::to_string(i3) + ", " +
-                      std::to_string(i4) + "}-th partitions}]| = " + std::to_string(c) + "\r\n");
+            if (V >= 3) {
+              out.write("  |[{" + std::to_string(i1) + ", " + std::to_string(i2) + ", " + std::to_string(i3) + ", " +
+                        std::to_string(i4) + "}-th partitions}]| = " + std::to_string(c) + "\r\n");
+            }
           }
         }
+        pollStopKey();
         r.S = add64(r.S, rowSum);
         r.t = add64(r.t, N - i3);
         r.g = add64(r.g, rowGenerating);
       }
       return true;
     };
-    runOrdered<std::vector<std::int32_t>>(threads, N - i1, work, deliver);
+    runOrdered<std::vector<std::int32_t>>(threads, N - i1, work, deliver, windowPerThread(i1, N, threads));
     // Every finished i1 is on disk: a scan that is killed can be continued from the next one.
     out.flush();
   }

@@ -67,25 +67,28 @@ TEST(RunOrdered, TellsEachItemItsWorker) {
 }
 
 TEST(RunOrdered, StopsWhenDeliverSaysSo) {
-  for (int threads = 1; threads <= 4; ++threads) {
-    SCOPED_TRACE(testing::Message() << threads << " threads");
-    std::atomic<std::int64_t> worked{0};
-    std::int64_t last = -1;
-    const std::int64_t n = runOrdered<std::vector<std::int64_t>>(
-        threads, 100000,
-        [&](std::int64_t j, std::vector<std::int64_t>& r) {
-          ++worked;
-          unevenWork(j, r);
-        },
-        [&](std::int64_t j, std::vector<std::int64_t>&) {
-          EXPECT_EQ(j, last + 1);
-          last = j;
-          return j != 40;
-        });
-    EXPECT_EQ(n, 41);
-    EXPECT_EQ(last, 40);
-    // Workers run at most a window ahead.
-    EXPECT_LE(worked.load(), 41 + kOrderedWindowPerThread * threads + threads);
+  for (const std::int64_t window : {kOrderedWindowPerThread, std::int64_t{1}, std::int64_t{500}}) {
+    for (int threads = 1; threads <= 4; ++threads) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, window " << window);
+      std::atomic<std::int64_t> worked{0};
+      std::int64_t last = -1;
+      const std::int64_t n = runOrdered<std::vector<std::int64_t>>(
+          threads, 100000,
+          [&](std::int64_t j, std::vector<std::int64_t>& r) {
+            ++worked;
+            unevenWork(j, r);
+          },
+          [&](std::int64_t j, std::vector<std::int64_t>&) {
+            EXPECT_EQ(j, last + 1);
+            last = j;
+            return j != 40;
+          },
+          window);
+      EXPECT_EQ(n, 41);
+      EXPECT_EQ(last, 40);
+      // Workers run at most a window ahead.
+      EXPECT_LE(worked.load(), 41 + window * threads + threads);
+    }
   }
 }
 
