@@ -221,7 +221,7 @@ inline std::int32_t ClosureEngine::idAt(std::uint32_t at) const {
                     at / kFactorial[kLeastTableElements]];
 }
 
-std::int32_t ClosureEngine::meetIds(std::int32_t x, std::int32_t y) const {
+__attribute__((always_inline)) inline std::int32_t ClosureEngine::meetIds(std::int32_t x, std::int32_t y) const {
   const std::uint16_t* a = layout_[static_cast<std::size_t>(x)].mask;
   const std::uint16_t* b = layout_[static_cast<std::size_t>(y)].mask;
   std::array<std::uint16_t, kMaxElements> m;
@@ -233,7 +233,7 @@ std::int32_t ClosureEngine::meetIds(std::int32_t x, std::int32_t y) const {
 // b merges with itself every block of the list it meets (the list's blocks
 // are disjoint, so none is met twice); singletons of a that b's block holds
 // are inside it already. What is left as singletons needs no list.
-std::int32_t ClosureEngine::joinIds(std::int32_t x, std::int32_t y) const {
+__attribute__((always_inline)) inline std::int32_t ClosureEngine::joinIds(std::int32_t x, std::int32_t y) const {
   const Layout* a = &layout_[static_cast<std::size_t>(x)];
   const Layout* b = &layout_[static_cast<std::size_t>(y)];
   if (a->mergeCount < b->mergeCount) std::swap(a, b);
