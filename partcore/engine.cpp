@@ -53,6 +53,42 @@ inline bool intersects(const std::uint64_t* a, const std::uint64_t* b, std::int3
   return false;
 }
 
+// The join keeps the blocks of two or more elements as a list: a block of
+// b merges with itself every block of the list it meets (the list's blocks
+// are disjoint, so none is met twice); singletons of a that b's block holds
+// are inside it already. What is left as singletons needs no list. Gives
+// the least-element index of the join, from the one of all singletons.
+inline std::int32_t joinOfBlockLists(const std::uint16_t* aMerge, std::int32_t aCount, const std::uint16_t* bMerge,
+                                     std::int32_t bCount, std::int32_t leastOfSingletons,
+                                     const std::int32_t* leastOfBlock) {
+  if (aCount < bCount) {
+    std::swap(aMerge, bMerge);
+    std::swap(aCount, bCount);
+  }
+  // At most n/2 blocks of two or more elements at any time; one spare slot
+  // for the append.
+  std::uint16_t list[kMaxElements / 2 + 1];
+  std::memcpy(list, aMerge, sizeof(std::uint16_t) * static_cast<std::size_t>(aCount));
+  std::int32_t count = aCount;
+  for (std::int32_t j = 0; j < bCount; ++j) {
+    const std::uint16_t block = bMerge[j];
+    std::uint16_t joined = block;
+    std::int32_t kept = 0;
+    for (std::int32_t t = 0; t < count; ++t) {
+      const std::uint16_t other = list[t];
+      const bool meets = (other & block) != 0;
+      joined = static_cast<std::uint16_t>(joined | (meets ? other : 0));
+      list[kept] = other;
+      kept += meets ? 0 : 1;
+    }
+    list[kept] = joined;
+    count = kept + 1;
+  }
+  std::int32_t at = leastOfSingletons;
+  for (std::int32_t t = 0; t < count; ++t) at += leastOfBlock[list[t]];
+  return at;
+}
+
 [[noreturn]] void notPartN() { fatalError("(Code-zNtQwPlc) internal error"); }
 
 }  // namespace
@@ -147,7 +183,12 @@ ClosureEngine::ClosureEngine(bool buildTables, std::int32_t threads) {
     leastOfBlock_[block] = change;
   }
 
-  if (buildTables && N_ <= kTableLimit) {
+  // Without tables the closures join through the first seven elements;
+  // with them, the tables are built by the plain list join.
+  const bool tables = buildTables && N_ <= kTableLimit;
+  if (n_ > kCoreElements && !tables) buildCoreJoin();
+
+  if (tables) {
     // One 32-bit entry per ordered pair holds both results, so a pair
     // costs a single load in the closures.
     const auto n = static_cast<std::size_t>(N_);
@@ -168,8 +209,11 @@ ClosureEngine::ClosureEngine(bool buildTables, std::int32_t threads) {
           const std::int32_t yEnd = std::min(N_, (ty + 1) * kTile);
           for (std::int32_t x = tx * kTile; x < xEnd; ++x)
             for (std::int32_t y = std::max(x, ty * kTile); y < yEnd; ++y) {
+              // The list join, not joinIds: the tables and the closures
+              // without them then come from two ways of joining, which the
+              // tests hold against each other.
               const std::uint32_t v = static_cast<std::uint32_t>(meetIds(x, y)) |
-                                      (static_cast<std::uint32_t>(joinIds(x, y)) << 16);
+                                      (static_cast<std::uint32_t>(joinByLists(x, y)) << 16);
               pairTable_[static_cast<std::size_t>(x) * n + static_cast<std::size_t>(y)] = v;
               pairTable_[static_cast<std::size_t>(y) * n + static_cast<std::size_t>(x)] = v;
             }
@@ -181,6 +225,51 @@ ClosureEngine::ClosureEngine(bool buildTables, std::int32_t threads) {
     fillTiles(0, helpers + 1);
     for (auto& thread : pool) thread.join();
   }
+}
+
+// The partitions of the first seven elements, numbered as first met among
+// the restrictions of the table's partitions, with their blocks of two or
+// more elements and the join of every pair of them.
+void ClosureEngine::buildCoreJoin() {
+  constexpr std::int32_t kCoreSingletons = static_cast<std::int32_t>(kFactorial[kCoreElements - 1]) * kCoreElements - 1;
+  std::vector<std::uint16_t> coreOfLeast(static_cast<std::size_t>(kCoreSingletons) + 1, kNone);
+  coreOf_.assign(static_cast<std::size_t>(N_), 0);
+  coreBlocks_.assign(kCoreCount, CoreBlocks{});
+  std::vector<std::int32_t> coreMergeCount(kCoreCount, 0);
+  std::int32_t cores = 0;
+  for (std::int32_t id = 0; id < N_; ++id) {
+    // An element below seven has its block's least element below seven too.
+    const std::uint16_t* m = layout_[static_cast<std::size_t>(id)].mask;
+    const std::uint32_t at = leastIndex(m, kCoreElements);
+    if (coreOfLeast[at] == kNone) {
+      if (cores == kCoreCount) notPartN();
+      CoreBlocks& core = coreBlocks_[static_cast<std::size_t>(cores)];
+      std::int32_t& count = coreMergeCount[static_cast<std::size_t>(cores)];
+      for (std::int32_t i = 0; i < kCoreElements; ++i) {
+        const auto restricted = static_cast<std::uint16_t>(m[i] & ((1U << kCoreElements) - 1U));
+        if (__builtin_ctz(restricted) != i || restricted == (1U << i)) continue;
+        core.merge[count] = restricted;
+        core.least[count] = static_cast<std::int16_t>(leastOfBlock_[restricted]);
+        core.leastSum += leastOfBlock_[restricted];
+        ++count;
+      }
+      coreOfLeast[at] = static_cast<std::uint16_t>(cores++);
+    }
+    coreOf_[static_cast<std::size_t>(id)] = coreOfLeast[at];
+  }
+  if (cores != kCoreCount) notPartN();
+  coreJoin_.assign(static_cast<std::size_t>(kCoreCount) * kCoreCount, 0);
+  for (std::int32_t c1 = 0; c1 < kCoreCount; ++c1)
+    for (std::int32_t c2 = c1; c2 < kCoreCount; ++c2) {
+      const CoreBlocks& a = coreBlocks_[static_cast<std::size_t>(c1)];
+      const CoreBlocks& b = coreBlocks_[static_cast<std::size_t>(c2)];
+      const std::int32_t at =
+          joinOfBlockLists(a.merge, coreMergeCount[static_cast<std::size_t>(c1)], b.merge,
+                           coreMergeCount[static_cast<std::size_t>(c2)], kCoreSingletons, leastOfBlock_.data());
+      const std::uint16_t joined = coreOfLeast[static_cast<std::size_t>(at)];
+      coreJoin_[static_cast<std::size_t>(c1) * kCoreCount + static_cast<std::size_t>(c2)] = joined;
+      coreJoin_[static_cast<std::size_t>(c2) * kCoreCount + static_cast<std::size_t>(c1)] = joined;
+    }
 }
 
 std::unique_ptr<EngineWorkspace> ClosureEngine::makeWorkspace() const {
@@ -229,35 +318,60 @@ __attribute__((always_inline)) inline std::int32_t ClosureEngine::meetIds(std::i
   return idAt(leastIndex(m.data(), n_));
 }
 
-// The join keeps the blocks of two or more elements as a list: a block of
-// b merges with itself every block of the list it meets (the list's blocks
-// are disjoint, so none is met twice); singletons of a that b's block holds
-// are inside it already. What is left as singletons needs no list.
+__attribute__((always_inline)) inline std::int32_t ClosureEngine::joinByLists(std::int32_t x, std::int32_t y) const {
+  const Layout& a = layout_[static_cast<std::size_t>(x)];
+  const Layout& b = layout_[static_cast<std::size_t>(y)];
+  return idAt(static_cast<std::uint32_t>(
+      joinOfBlockLists(a.merge, a.mergeCount, b.merge, b.mergeCount, leastOfSingletons_, leastOfBlock_.data())));
+}
+
+// Above seven elements the join starts from the join of the two partitions'
+// restrictions to the first seven elements, read from a table of all pairs
+// of those (1.5 MB). Each later element e brings in the union of its blocks
+// in a and in b; that union lies in one block of the join together with
+// every block of the restricted join it meets and every such union of
+// another later element it meets. Only the blocks that change change the
+// least-element index.
 __attribute__((always_inline)) inline std::int32_t ClosureEngine::joinIds(std::int32_t x, std::int32_t y) const {
-  const Layout* a = &layout_[static_cast<std::size_t>(x)];
-  const Layout* b = &layout_[static_cast<std::size_t>(y)];
-  if (a->mergeCount < b->mergeCount) std::swap(a, b);
-  // At most n/2 blocks of two or more elements at any time; one spare slot
-  // for the append.
-  std::uint16_t list[kMaxElements / 2 + 1];
-  std::memcpy(list, a->merge, sizeof a->merge);
-  std::int32_t count = a->mergeCount;
-  for (std::int32_t j = 0; j < b->mergeCount; ++j) {
-    const std::uint16_t block = b->merge[j];
-    std::uint16_t joined = block;
-    std::int32_t kept = 0;
-    for (std::int32_t t = 0; t < count; ++t) {
-      const std::uint16_t other = list[t];
-      const bool meets = (other & block) != 0;
-      joined = static_cast<std::uint16_t>(joined | (meets ? other : 0));
-      list[kept] = other;
-      kept += meets ? 0 : 1;
+  if (n_ <= kCoreElements) return joinByLists(x, y);
+  const Layout& a = layout_[static_cast<std::size_t>(x)];
+  const Layout& b = layout_[static_cast<std::size_t>(y)];
+  const auto c = coreJoin_[static_cast<std::size_t>(coreOf_[static_cast<std::size_t>(x)]) * kCoreCount +
+                           coreOf_[static_cast<std::size_t>(y)]];
+  const CoreBlocks& core = coreBlocks_[c];
+  std::uint32_t laterBlocks[kMaxElements - kCoreElements];
+  for (std::int32_t e = kCoreElements; e < n_; ++e)
+    laterBlocks[e - kCoreElements] = static_cast<std::uint32_t>(a.mask[e] | b.mask[e]);
+  std::int32_t at = leastOfSingletons_ + core.leastSum;
+  std::uint32_t done = 0;
+  for (std::int32_t e = kCoreElements; e < n_; ++e) {
+    if ((done >> e) & 1U) continue;
+    std::uint32_t block = laterBlocks[e - kCoreElements];
+    std::uint32_t taken = 1U << e;
+    std::int32_t absorbed;
+    for (;;) {
+      // The restricted join's blocks are disjoint: one pass takes every one
+      // the block meets.
+      absorbed = 0;
+      for (std::int32_t t = 0; t < kCoreMerge; ++t) {
+        const std::uint32_t other = core.merge[t];
+        const bool meets = (other & block) != 0;
+        block |= meets ? other : 0U;
+        absorbed += meets ? core.least[t] : 0;
+      }
+      bool grown = false;
+      for (std::int32_t f = e + 1; f < n_; ++f) {
+        const std::uint32_t other = laterBlocks[f - kCoreElements];
+        if (((taken >> f) & 1U) != 0 || (other & block) == 0) continue;
+        block |= other;
+        taken |= 1U << f;
+        grown = true;
+      }
+      if (!grown) break;
     }
-    list[kept] = joined;
-    count = kept + 1;
+    at += leastOfBlock_[block] - absorbed;
+    done |= block;
   }
-  std::int32_t at = leastOfSingletons_;
-  for (std::int32_t t = 0; t < count; ++t) at += leastOfBlock_[list[t]];
   return idAt(static_cast<std::uint32_t>(at));
 }
 

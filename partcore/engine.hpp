@@ -100,8 +100,9 @@ class ClosureEngine {
   // Whether building the tables pays for a run of about `sets` closures of
   // random sets: always for N <= 877, where they take a few milliseconds;
   // for Part(8) (0.3 s to build on one thread, 68 MB) from about a
-  // thousand sets on, measured on random 4-sets (0.04 ms a set with them,
-  // 0.46 ms without).
+  // thousand sets on, measured on random 4-sets (0.03 ms a set with them,
+  // 0.2 to 0.5 ms without, by seed; a thousand sets take about as long
+  // either way).
   static bool tablesPay(std::int32_t N, std::int64_t sets) { return N <= 877 || (N <= kTableLimit && sets >= 1000); }
 
  private:
@@ -110,6 +111,8 @@ class ClosureEngine {
   // arithmetic instead of a search. Table indices are mapped on entry.
   std::int32_t meetIds(std::int32_t x, std::int32_t y) const;
   std::int32_t joinIds(std::int32_t x, std::int32_t y) const;
+  std::int32_t joinByLists(std::int32_t x, std::int32_t y) const;
+  void buildCoreJoin();
   std::int32_t rankOfMasks(const std::uint16_t* m) const;
   std::int32_t idAt(std::uint32_t at) const;
   std::uint32_t pairAt(std::int32_t x, std::int32_t y) const {
@@ -161,6 +164,21 @@ class ClosureEngine {
   std::int32_t leastOfSingletons_ = 0;        // the index of the bottom, all singletons
   std::vector<std::int32_t> leastOfBlock_;    // by block mask: its change to that index
   std::int32_t rankStep_[kMaxElements][kMaxElements + 1] = {};        // [i][c]: rank weight of element i with c blocks before it
+  // Above seven elements: per id, its restriction to the first seven
+  // elements (a number below Bell(7)); the joins of those restrictions; and
+  // their blocks of two or more elements (at most three), each with its
+  // change to the least-element index, and the sum of the changes.
+  static constexpr std::int32_t kCoreElements = 7;
+  static constexpr std::int32_t kCoreCount = 877;
+  static constexpr std::int32_t kCoreMerge = 3;
+  struct CoreBlocks {
+    std::uint16_t merge[kCoreMerge] = {};
+    std::int16_t least[kCoreMerge] = {};
+    std::int32_t leastSum = 0;
+  };
+  std::vector<std::uint16_t> coreOf_;
+  std::vector<std::uint16_t> coreJoin_;
+  std::vector<CoreBlocks> coreBlocks_;
   std::unique_ptr<std::uint32_t[]> pairTable_;  // meet | join << 16, by id pair, when N <= kTableLimit
 };
 

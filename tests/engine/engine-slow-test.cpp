@@ -30,8 +30,10 @@ TEST(ClosureEngineSlow, RandomKSetsOfPart8) {
       EXPECT_GT(generating, 0);
     }
   }
-  // Every entry of the tables against the meets and joins computed on block
-  // masks (which the fast tests tie to the reference).
+  // Every entry of the tables against an engine without them: its joins go
+  // through the joins of the first seven elements, the tables' through the
+  // plain block lists, so every pair of Part(8) is joined both ways (the
+  // fast tests tie both to the reference on sampled pairs).
   const ClosureEngine computed(false);
   const std::int32_t N = table().N;
   for (std::int32_t i = 1; i <= N; ++i)

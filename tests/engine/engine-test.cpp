@@ -114,14 +114,15 @@ TEST(ClosureEngine, OracleAgreesWithReference) {
 }
 
 // The meets and joins behind the closures against the reference meet, join
-// and placeInSet: every pair of Part(5), and random pairs of Part(9) and
-// Part(10), which have no tables and compute them on block masks.
+// and placeInSet: every pair of Part(5), and random pairs of Part(8) built
+// without tables, Part(9) and Part(10), which compute them on block masks
+// (above seven elements, from the joins of the first seven).
 TEST(ClosureEngine, MeetsAndJoinsMatchReference) {
   struct Case { int n; int pairs; bool tables; };
-  for (const Case c : {Case{5, 0, true}, Case{9, 20000, false}, Case{10, 20000, false}}) {
+  for (const Case c : {Case{5, 0, true}, Case{8, 20000, false}, Case{9, 20000, false}, Case{10, 20000, false}}) {
     SCOPED_TRACE(c.n);
     loadPart(c.n);
-    const ClosureEngine engine;
+    const ClosureEngine engine(c.tables);
     ASSERT_EQ(engine.usesTables(), c.tables);
     const std::int32_t N = table().N;
     PartitionCode r;
