@@ -32,6 +32,7 @@ constexpr Completions kCompletions;
 
 constexpr std::uint32_t kFactorial[kMaxElements] = {1, 1, 2, 6, 24, 120, 720, 5040, 40320, 362880};
 constexpr std::uint16_t kNone = 0xFFFF;
+constexpr std::size_t kPrefetchAhead = 8;
 
 // The least element of each element's block, read as a number in base i!
 // (element 0's block always starts at 0): a name below n! for the partition.
@@ -233,7 +234,6 @@ ClosureEngine::ClosureEngine(bool buildTables, std::int32_t threads) {
 void ClosureEngine::buildCoreJoin() {
   constexpr std::int32_t kCoreSingletons = static_cast<std::int32_t>(kFactorial[kCoreElements - 1]) * kCoreElements - 1;
   std::vector<std::uint16_t> coreOfLeast(static_cast<std::size_t>(kCoreSingletons) + 1, kNone);
-  coreOf_.assign(static_cast<std::size_t>(N_), 0);
   coreBlocks_.assign(kCoreCount, CoreBlocks{});
   std::vector<std::int32_t> coreMergeCount(kCoreCount, 0);
   std::int32_t cores = 0;
@@ -255,7 +255,7 @@ void ClosureEngine::buildCoreJoin() {
       }
       coreOfLeast[at] = static_cast<std::uint16_t>(cores++);
     }
-    coreOf_[static_cast<std::size_t>(id)] = coreOfLeast[at];
+    layout_[static_cast<std::size_t>(id)].core = coreOfLeast[at] & 0x1FFFU;
   }
   if (cores != kCoreCount) notPartN();
   coreJoin_.assign(static_cast<std::size_t>(kCoreCount) * kCoreCount, 0);
@@ -336,8 +336,7 @@ __attribute__((always_inline)) inline std::int32_t ClosureEngine::joinIds(std::i
   if (n_ <= kCoreElements) return joinByLists(x, y);
   const Layout& a = layout_[static_cast<std::size_t>(x)];
   const Layout& b = layout_[static_cast<std::size_t>(y)];
-  const auto c = coreJoin_[static_cast<std::size_t>(coreOf_[static_cast<std::size_t>(x)]) * kCoreCount +
-                           coreOf_[static_cast<std::size_t>(y)]];
+  const auto c = coreJoin_[static_cast<std::size_t>(a.core) * kCoreCount + b.core];
   const CoreBlocks& core = coreBlocks_[c];
   std::uint32_t laterBlocks[kMaxElements - kCoreElements];
   for (std::int32_t e = kCoreElements; e < n_; ++e)
@@ -437,6 +436,10 @@ inline std::int32_t ClosureEngine::pairWith(EngineWorkspace& ws, std::int32_t e,
     }
   } else {
     for (std::size_t q = 0; q < count; ++q) {
+      // A pair takes long enough that the processor does not run ahead to
+      // the next members' lines itself; above Part(8) they are mostly not
+      // in the nearer caches.
+      if (q + kPrefetchAhead < count) __builtin_prefetch(&layout_[static_cast<std::size_t>(others[q + kPrefetchAhead])]);
       const std::int32_t other = others[q];
       const std::int32_t meetId = meetIds(e, other);
       // Comparable members meet in the lower and join in the upper one,

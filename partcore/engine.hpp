@@ -145,14 +145,15 @@ class ClosureEngine {
   std::int32_t words_ = 0;                    // 64-bit words of a set of N bits
   std::vector<std::int32_t> idOfIndex_;       // table index 1..N -> id
   std::vector<std::int32_t> indexOfId_;       // id -> table index
-  // Per id: the block mask of every element, and the masks of its blocks of
-  // two or more elements (the only ones a join has to merge). One id is
-  // half a cache line.
+  // Per id: the block mask of every element, the masks of its blocks of
+  // two or more elements (the only ones a join has to merge) and, above
+  // seven elements without tables, the number of its restriction to the
+  // first seven. One id is half a cache line: a pair reads one line of it.
   struct Layout {
     std::uint16_t mask[kMaxElements];
     std::uint16_t merge[kMaxElements / 2];
-    std::uint8_t mergeCount;
-    std::uint8_t unused;
+    std::uint16_t mergeCount : 3;
+    std::uint16_t core : 13;
   };
   static_assert(sizeof(Layout) == 32);
   std::vector<Layout, LineAllocator<Layout>> layout_;
@@ -164,10 +165,10 @@ class ClosureEngine {
   std::int32_t leastOfSingletons_ = 0;        // the index of the bottom, all singletons
   std::vector<std::int32_t> leastOfBlock_;    // by block mask: its change to that index
   std::int32_t rankStep_[kMaxElements][kMaxElements + 1] = {};        // [i][c]: rank weight of element i with c blocks before it
-  // Above seven elements: per id, its restriction to the first seven
-  // elements (a number below Bell(7)); the joins of those restrictions; and
-  // their blocks of two or more elements (at most three), each with its
-  // change to the least-element index, and the sum of the changes.
+  // Above seven elements: the joins of the partitions of the first seven
+  // elements (numbered below Bell(7)), and their blocks of two or more
+  // elements (at most three), each with its change to the least-element
+  // index, and the sum of the changes.
   static constexpr std::int32_t kCoreElements = 7;
   static constexpr std::int32_t kCoreCount = 877;
   static constexpr std::int32_t kCoreMerge = 3;
@@ -176,7 +177,6 @@ class ClosureEngine {
     std::int16_t least[kCoreMerge] = {};
     std::int32_t leastSum = 0;
   };
-  std::vector<std::uint16_t> coreOf_;
   std::vector<std::uint16_t> coreJoin_;
   std::vector<CoreBlocks> coreBlocks_;
   std::unique_ptr<std::uint32_t[]> pairTable_;  // meet | join << 16, by id pair, when N <= kTableLimit
