@@ -161,8 +161,10 @@ ClosureEngine::ClosureEngine(bool buildTables, std::int32_t threads) {
     const auto bell9 = static_cast<std::size_t>(kCompletions.v[kLeastTableElements - 1][0]);
     lastLevel_.assign(bell9 * kMaxElements, 0);
   }
+  leastOf_.resize(static_cast<std::size_t>(N_));
   for (std::int32_t id = 0; id < N_; ++id) {
     const std::uint32_t at = leastIndex(layout_[static_cast<std::size_t>(id)].mask, n_);
+    leastOf_[static_cast<std::size_t>(id)] = at;
     if (n_ <= kLeastTableElements) {
       idOfLeast_[at] = static_cast<std::uint16_t>(id);
       continue;
@@ -275,6 +277,7 @@ void ClosureEngine::buildCoreJoin() {
 std::unique_ptr<EngineWorkspace> ClosureEngine::makeWorkspace() const {
   auto ws = std::make_unique<EngineWorkspace>();
   ws->bits.assign(static_cast<std::size_t>(words_), 0);
+  if (!usesTables()) ws->leastBits.assign((kFactorial[n_ - 1] * static_cast<std::size_t>(n_) + 63) / 64, 0);
   ws->members.assign(static_cast<std::size_t>(N_), 0);
   ws->processed.reserve(static_cast<std::size_t>(N_));
   ws->buckets.resize(static_cast<std::size_t>(n_) + 1);
@@ -310,12 +313,17 @@ inline std::int32_t ClosureEngine::idAt(std::uint32_t at) const {
                     at / kFactorial[kLeastTableElements]];
 }
 
-__attribute__((always_inline)) inline std::int32_t ClosureEngine::meetIds(std::int32_t x, std::int32_t y) const {
+// The meet's blocks are the intersections of the two partitions' blocks.
+__attribute__((always_inline)) inline std::uint32_t ClosureEngine::meetAt(std::int32_t x, std::int32_t y) const {
   const std::uint16_t* a = layout_[static_cast<std::size_t>(x)].mask;
   const std::uint16_t* b = layout_[static_cast<std::size_t>(y)].mask;
   std::array<std::uint16_t, kMaxElements> m;
   for (std::int32_t i = 0; i < kMaxElements; ++i) m[static_cast<std::size_t>(i)] = a[i] & b[i];
-  return idAt(leastIndex(m.data(), n_));
+  return leastIndex(m.data(), n_);
+}
+
+__attribute__((always_inline)) inline std::int32_t ClosureEngine::meetIds(std::int32_t x, std::int32_t y) const {
+  return idAt(meetAt(x, y));
 }
 
 __attribute__((always_inline)) inline std::int32_t ClosureEngine::joinByLists(std::int32_t x, std::int32_t y) const {
@@ -332,8 +340,13 @@ __attribute__((always_inline)) inline std::int32_t ClosureEngine::joinByLists(st
 // every block of the restricted join it meets and every such union of
 // another later element it meets. Only the blocks that change change the
 // least-element index.
-__attribute__((always_inline)) inline std::int32_t ClosureEngine::joinIds(std::int32_t x, std::int32_t y) const {
-  if (n_ <= kCoreElements) return joinByLists(x, y);
+__attribute__((always_inline)) inline std::uint32_t ClosureEngine::joinAt(std::int32_t x, std::int32_t y) const {
+  if (n_ <= kCoreElements) {
+    const Layout& a = layout_[static_cast<std::size_t>(x)];
+    const Layout& b = layout_[static_cast<std::size_t>(y)];
+    return static_cast<std::uint32_t>(
+        joinOfBlockLists(a.merge, a.mergeCount, b.merge, b.mergeCount, leastOfSingletons_, leastOfBlock_.data()));
+  }
   const Layout& a = layout_[static_cast<std::size_t>(x)];
   const Layout& b = layout_[static_cast<std::size_t>(y)];
   const auto c = coreJoin_[static_cast<std::size_t>(a.core) * kCoreCount + b.core];
@@ -371,7 +384,11 @@ __attribute__((always_inline)) inline std::int32_t ClosureEngine::joinIds(std::i
     at += leastOfBlock_[block] - absorbed;
     done |= block;
   }
-  return idAt(static_cast<std::uint32_t>(at));
+  return static_cast<std::uint32_t>(at);
+}
+
+__attribute__((always_inline)) inline std::int32_t ClosureEngine::joinIds(std::int32_t x, std::int32_t y) const {
+  return idAt(joinAt(x, y));
 }
 
 // From the tables when there are some, so that checks see their entries.
@@ -390,17 +407,35 @@ std::int32_t ClosureEngine::joinIndex(std::int32_t i, std::int32_t j) const {
 }
 
 void ClosureEngine::clearSet(EngineWorkspace& ws) const {
-  for (std::int32_t p = 0; p < ws.count; ++p)
-    ws.bits[static_cast<std::size_t>(ws.members[static_cast<std::size_t>(p)] >> 6)] = 0;
+  const bool byLeast = !ws.leastBits.empty();
+  for (std::int32_t p = 0; p < ws.count; ++p) {
+    const std::int32_t z = ws.members[static_cast<std::size_t>(p)];
+    ws.bits[static_cast<std::size_t>(z >> 6)] = 0;
+    if (byLeast) ws.leastBits[leastOf_[static_cast<std::size_t>(z)] >> 6] = 0;
+  }
   ws.count = 0;
   ws.atoms = 0;
 }
 
-bool ClosureEngine::addId(EngineWorkspace& ws, std::int32_t z) const {
-  if (hasBit(ws.bits.data(), z)) return false;
+void ClosureEngine::dropId(EngineWorkspace& ws, std::int32_t z) const {
+  ws.bits[static_cast<std::size_t>(z >> 6)] &= ~(std::uint64_t{1} << (z & 63));
+  if (!ws.leastBits.empty()) {
+    const std::uint32_t at = leastOf_[static_cast<std::size_t>(z)];
+    ws.leastBits[at >> 6] &= ~(std::uint64_t{1} << (at & 63));
+  }
+}
+
+void ClosureEngine::takeId(EngineWorkspace& ws, std::int32_t z) const {
   setBit(ws.bits.data(), z);
+  if (!ws.leastBits.empty())
+    setBit(ws.leastBits.data(), static_cast<std::int32_t>(leastOf_[static_cast<std::size_t>(z)]));
   ws.members[static_cast<std::size_t>(ws.count++)] = z;
   ws.atoms += blocks_[static_cast<std::size_t>(z)] == n_ - 1 ? 1 : 0;
+}
+
+bool ClosureEngine::addId(EngineWorkspace& ws, std::int32_t z) const {
+  if (hasBit(ws.bits.data(), z)) return false;
+  takeId(ws, z);
   return true;
 }
 
@@ -413,10 +448,8 @@ inline std::int32_t ClosureEngine::pairWith(EngineWorkspace& ws, std::int32_t e,
   std::uint64_t* const bits = ws.bits.data();
   // Taking a new element is rare (a few pairs in a hundred); it is kept
   // out of the loop so that the loop itself holds few values.
-  auto take = [&ws, bits, this, &onNew](std::int32_t z) __attribute__((noinline)) -> std::int32_t {
-    setBit(bits, z);
-    ws.members[static_cast<std::size_t>(ws.count++)] = z;
-    ws.atoms += blocks_[static_cast<std::size_t>(z)] == n_ - 1 ? 1 : 0;
+  auto take = [&ws, this, &onNew](std::int32_t z) __attribute__((noinline)) -> std::int32_t {
+    takeId(ws, z);
     return onNew(z);
   };
   if constexpr (kTables) {
@@ -435,22 +468,30 @@ inline std::int32_t ClosureEngine::pairWith(EngineWorkspace& ws, std::int32_t e,
       }
     }
   } else {
+    // Comparability and membership are tested on least-element indices: the
+    // lookup of an id is only needed for the few results that are new.
+    const std::uint64_t* const least = ws.leastBits.data();
+    const std::uint32_t eAt = leastOf_[static_cast<std::size_t>(e)];
     for (std::size_t q = 0; q < count; ++q) {
       // A pair takes long enough that the processor does not run ahead to
       // the next members' lines itself; above Part(8) they are mostly not
       // in the nearer caches.
-      if (q + kPrefetchAhead < count) __builtin_prefetch(&layout_[static_cast<std::size_t>(others[q + kPrefetchAhead])]);
+      if (q + kPrefetchAhead < count) {
+        const auto ahead = static_cast<std::size_t>(others[q + kPrefetchAhead]);
+        __builtin_prefetch(&layout_[ahead]);
+        __builtin_prefetch(&leastOf_[ahead]);
+      }
       const std::int32_t other = others[q];
-      const std::int32_t meetId = meetIds(e, other);
+      const std::uint32_t meet = meetAt(e, other);
       // Comparable members meet in the lower and join in the upper one,
       // both members already: the costlier join is left out.
-      if (meetId == e || meetId == other) continue;
-      if (!hasBit(bits, meetId)) {
-        if (const std::int32_t r = take(meetId)) return r;
+      if (meet == eAt || meet == leastOf_[static_cast<std::size_t>(other)]) continue;
+      if (!hasBit(least, static_cast<std::int32_t>(meet))) {
+        if (const std::int32_t r = take(idAt(meet))) return r;
       }
-      const std::int32_t joinId = joinIds(e, other);
-      if (!hasBit(bits, joinId)) {
-        if (const std::int32_t r = take(joinId)) return r;
+      const std::uint32_t join = joinAt(e, other);
+      if (!hasBit(least, static_cast<std::int32_t>(join))) {
+        if (const std::int32_t r = take(idAt(join))) return r;
       }
     }
   }
@@ -644,10 +685,7 @@ void ClosureEngine::scanPairImpl(std::int32_t i1, std::int32_t i2, std::vector<s
       // closure restarted from another set.
       const bool prefixKept = ws.count >= c3 && std::equal(ws.base.begin(), ws.base.end(), ws.members.begin());
       if (prefixKept) {
-        for (std::int32_t p = c3; p < ws.count; ++p) {
-          const std::int32_t z = ws.members[static_cast<std::size_t>(p)];
-          ws.bits[static_cast<std::size_t>(z >> 6)] &= ~(std::uint64_t{1} << (z & 63));
-        }
+        for (std::int32_t p = c3; p < ws.count; ++p) dropId(ws, ws.members[static_cast<std::size_t>(p)]);
         ws.count = c3;
         ws.atoms = c3Atoms;
       } else {

@@ -39,6 +39,10 @@ struct alignas(64) EngineWorkspace {
   // order of addition (room for all N; the first count are valid), and how
   // many of them are atoms.
   LineVector<std::uint64_t> bits;
+  // Without meet and join tables, the same membership by least-element
+  // index (n! bits, 453 KB for Part(10)), so that a pair's results are
+  // tested before their ids are looked up.
+  LineVector<std::uint64_t> leastBits;
   LineVector<std::int32_t> members;
   std::int32_t count = 0;
   std::int32_t atoms = 0;
@@ -111,6 +115,10 @@ class ClosureEngine {
   // arithmetic instead of a search. Table indices are mapped on entry.
   std::int32_t meetIds(std::int32_t x, std::int32_t y) const;
   std::int32_t joinIds(std::int32_t x, std::int32_t y) const;
+  // The same as least-element indices (see the constructor), before the
+  // lookup of the id.
+  std::uint32_t meetAt(std::int32_t x, std::int32_t y) const;
+  std::uint32_t joinAt(std::int32_t x, std::int32_t y) const;
   std::int32_t joinByLists(std::int32_t x, std::int32_t y) const;
   void buildCoreJoin();
   std::int32_t rankOfMasks(const std::uint16_t* m) const;
@@ -135,6 +143,8 @@ class ClosureEngine {
 
   void clearSet(EngineWorkspace& ws) const;
   bool addId(EngineWorkspace& ws, std::int32_t z) const;
+  void takeId(EngineWorkspace& ws, std::int32_t z) const;   // z not in the set yet
+  void dropId(EngineWorkspace& ws, std::int32_t z) const;   // z in the set, and last
   bool generatesAll(const EngineWorkspace& ws) const {
     return ws.atoms == nAtoms_ && nAtoms_ >= 2;
   }
@@ -161,6 +171,7 @@ class ClosureEngine {
   // Ids by the least elements of the elements' blocks (see the constructor).
   static constexpr std::int32_t kLeastTableElements = 9;
   std::vector<std::uint16_t> idOfLeast_;
+  std::vector<std::uint32_t> leastOf_;        // per id, its least-element index
   std::vector<std::int32_t> lastLevel_;       // 10 elements only
   std::int32_t leastOfSingletons_ = 0;        // the index of the bottom, all singletons
   std::vector<std::int32_t> leastOfBlock_;    // by block mask: its change to that index

@@ -36,6 +36,13 @@ TEST(ClosureEngineSlow, RandomKSetsOfPart8) {
   // fast tests tie both to the reference on sampled pairs).
   const ClosureEngine computed(false);
   const std::int32_t N = table().N;
+  // And the closures without tables, as kspan makes them for short runs.
+  auto computedWs = computed.makeWorkspace();
+  for (int t = 0; t < 140; ++t) {
+    const int k = 2 + t % 7;
+    const std::vector<std::int32_t> set = randomSet(rng, N, k);
+    ASSERT_EQ(computed.closeSet(set.data(), k, *computedWs), oracle.close(set)) << "k=" << k;
+  }
   for (std::int32_t i = 1; i <= N; ++i)
     for (std::int32_t j = 1; j <= N; ++j) {
       ASSERT_EQ(engine.meetIndex(i, j), computed.meetIndex(i, j)) << i << " " << j;
