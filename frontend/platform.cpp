@@ -171,7 +171,9 @@ void errorStop(std::string_view message) {
       out.flush();
     }
   }
-  std::string text = "\r\nAn unhandled error occurred; the program stops:\r\n";
+  // Progress marks the console still holds belong before the message.
+  std::string text = takeConsoleMarks();
+  text.append("\r\nAn unhandled error occurred; the program stops:\r\n");
   text.append(message);
   text.append("\r\n");
   std::size_t done = 0;

@@ -45,9 +45,17 @@ class Console : public Sink {
   // Single-key mode for a run (no echo, no line editing, signals kept) and back.
   virtual void enterKeyMode() {}
   virtual void leaveKeyMode() {}
+  // Progress marks: text that may wait for the next write or flushMarks, so
+  // that a dot every few tests is not a system call of its own. Whatever is
+  // written later still comes after them.
+  virtual void writeMark(std::string_view text) { write(text); }
+  virtual void flushMarks() {}
 };
 
 Console& console();
+// Takes the marks the terminal console holds back, for the error stop, which
+// writes without it.
+std::string takeConsoleMarks();
 // Installs a console for tests; nullptr brings back the terminal console.
 void setConsole(Console* replacement);
 // Reads a console line and discards it; an ended input counts as Enter.

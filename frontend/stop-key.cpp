@@ -116,7 +116,7 @@ void progressDots(std::int64_t t, std::int32_t D) {
   const std::int64_t step = D < 0 ? -std::int64_t{D} : std::int64_t{D};
   if (t % step != 0) return;
   Console& con = console();
-  con.write(".");
+  con.writeMark(".");
   if (t % (64 * step) == 0) con.line();
 }
 

@@ -73,21 +73,34 @@ std::size_t keyLength(const unsigned char* p, std::size_t n) {
   return len;
 }
 
+// Marks written to the terminal console and not yet handed to the system.
+std::string gHeldMarks;
+
 class TerminalConsole final : public Console {
  public:
   void write(std::string_view text) override {
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        errorStop(ioErrorMessage(errno));
-      }
-      done += static_cast<std::size_t>(n);
+    if (gHeldMarks.empty()) {
+      writeAll(text);
+      return;
     }
+    // One system call for the held marks and the text after them.
+    std::string all = std::move(gHeldMarks);
+    gHeldMarks.clear();
+    all.append(text);
+    writeAll(all);
+  }
+
+  void writeMark(std::string_view text) override { gHeldMarks.append(text); }
+
+  void flushMarks() override {
+    if (gHeldMarks.empty()) return;
+    const std::string held = std::move(gHeldMarks);
+    gHeldMarks.clear();
+    writeAll(held);
   }
 
   bool readLine(std::string& text) override {
+    flushMarks();
     leaveKeyMode();  // a line is typed with echo and editing
     text.clear();
     bool any = false;
@@ -157,6 +170,18 @@ class TerminalConsole final : public Console {
   }
 
  private:
+  static void writeAll(std::string_view text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        errorStop(ioErrorMessage(errno));
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
   bool isTerminal() {
     if (terminalKnown_ == 0) terminalKnown_ = ::isatty(STDIN_FILENO) ? 1 : -1;
     return terminalKnown_ > 0;
@@ -246,6 +271,12 @@ Console* gConsole = &gTerminal;
 }  // namespace
 
 Console& console() { return *gConsole; }
+
+std::string takeConsoleMarks() {
+  std::string held = std::move(gHeldMarks);
+  gHeldMarks.clear();
+  return held;
+}
 
 void setConsole(Console* replacement) { gConsole = replacement != nullptr ? replacement : &gTerminal; }
 

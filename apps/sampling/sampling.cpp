@@ -164,6 +164,8 @@ class Sampler {
             return false;
           }
         }
+        // The chunk's progress dots go out together.
+        console().flushMarks();
         // A long run keeps what it has found even if it is killed: a batch
         // of Part(10) tests takes minutes, so this is checked per chunk.
         const std::int64_t now = monotonicMillis();

@@ -7,6 +7,7 @@
 //   key-probe quiet                poll for a while and count what was found, then read a line
 //   key-probe lines                echo every console line as [text] until the input ends
 //   key-probe speed                time polls that find nothing
+//   key-probe marks <end>          write three progress marks, then end
 // <end>: normal (leave the run, read a line), exit (std::exit without leaving),
 //        fatal (the fatal report), errorstop (the platform's error stop)
 #include <chrono>
@@ -92,6 +93,11 @@ int main(int argc, char** argv) {
     while (Clock::now() - start < std::chrono::milliseconds(50)) found += console().pollKey() != equ::Key::None;
     console().line("keys found: " + std::to_string(found));
     return end("normal");
+  }
+  if (mode == "marks" && argc > 2) {
+    console().line("ready");
+    for (int i = 0; i < 3; ++i) console().writeMark(".");
+    return end(argv[2]);
   }
   if (mode == "speed") {
     // The best of several rounds, so that a busy machine does not count.

@@ -106,6 +106,25 @@ TEST(Terminal, SettingsAreGivenBackOnEveryWayOut) {
   }
 }
 
+// Progress marks wait for the next write, but whatever ends the run writes
+// after them, even the error stop, which bypasses the console.
+TEST(Terminal, HeldProgressMarksComeBeforeWhatFollows) {
+  struct Case {
+    const char* end;
+    int status;
+    std::string after;
+  };
+  for (const Case& c : {Case{"normal", 0, "line mode\r\n"},
+                        Case{"errorstop", kExitPlatformError, "\r\nAn unhandled error occurred"}}) {
+    SCOPED_TRACE(c.end);
+    PtyProcess p(kProbe, {"marks", c.end});
+    ASSERT_TRUE(p.expect("ready\r\n"));
+    p.send("\r");
+    EXPECT_EQ(p.waitExit(), c.status);
+    EXPECT_TRUE(p.transcript().starts_with("ready\r\n..." + c.after)) << p.transcript();
+  }
+}
+
 TEST(Terminal, SigtermDuringARunRequestsAnOrderlyStop) {
   PtyProcess p(kProbe, {"stop", "normal"});
   ASSERT_TRUE(p.expect("ready\r\n"));
