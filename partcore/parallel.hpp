@@ -15,6 +15,12 @@ namespace equ {
 
 // Computes work(j, result) for j = 0 .. count - 1 on up to `threads`
 // threads and calls deliver(j, result) on the calling thread in order of j.
+// With callerWorks the calling thread is one of the threads: while the next
+// item to deliver is not ready, it computes items itself, so that `threads`
+// threads share the cores and not one more that mostly waits but takes its
+// turn. That suits items of even, short cost; where one item may take
+// minutes, a caller busy with it would hold back the delivery of the others
+// and the window would stop the workers, so there the caller only delivers.
 // work may also take a third argument, the number of the worker that runs
 // it (0 .. threads - 1, 0 when inline), to pick per-thread scratch.
 // When deliver returns false nothing more is delivered, the workers take no
@@ -25,11 +31,11 @@ namespace equ {
 // Result must be default-constructible; each result object is reused for
 // later items, so work must overwrite what it needs. A bounded window of
 // windowPerThread results per thread is held: a worker waits rather than run
-// far ahead of the delivery. With threads <= 1 everything runs inline, one item at a
-// time (work, then deliver). work runs on other threads and must not touch
-// what deliver touches; an exception it throws stops the run and is thrown
-// again here, after every thread has ended. Items should be coarse (tens of
-// microseconds or more): each one passes a mutex twice.
+// far ahead of the delivery. With threads <= 1 everything runs inline, one
+// item at a time (work, then deliver). work runs on several threads and must
+// not touch what deliver touches; an exception it throws stops the run and
+// is thrown again here, after every thread has ended. Items should be coarse
+// (tens of microseconds or more): each one passes a mutex twice.
 // Items held per worker thread beyond the one being delivered. Items can
 // differ a thousandfold in cost (a closure of Part(10) that fills the table
 // next to one of ten partitions): a deep window lets the other workers go
@@ -47,7 +53,7 @@ void runWorkItem(Work& work, std::int64_t j, Result& result, int worker) {
 
 template <class Result, class Work, class Deliver>
 std::int64_t runOrdered(int threads, std::int64_t count, Work work, Deliver deliver,
-                        std::int64_t windowPerThread = kOrderedWindowPerThread) {
+                        std::int64_t windowPerThread = kOrderedWindowPerThread, bool callerWorks = false) {
   if (count <= 0) return 0;
   if (threads <= 1 || count == 1) {
     Result result{};
@@ -76,6 +82,24 @@ std::int64_t runOrdered(int threads, std::int64_t count, Work work, Deliver deli
   std::exception_ptr failure;
 
   auto slotOf = [&](std::int64_t j) -> Slot& { return slots[static_cast<std::size_t>(j % window)]; };
+  // Computes item j into its slot, which is free: its previous item,
+  // j - window, is delivered. False when the item threw.
+  auto runItem = [&](std::int64_t j, int worker) -> bool {
+    try {
+      runWorkItem(work, j, slotOf(j).result, worker);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!failure) failure = std::current_exception();
+      stop = true;
+      spaceFreed.notify_all();
+      itemReady.notify_all();
+      return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    slotOf(j).ready = true;
+    if (j == delivered) itemReady.notify_one();
+    return true;
+  };
   auto workerLoop = [&](int worker) {
     for (;;) {
       std::int64_t j;
@@ -85,33 +109,30 @@ std::int64_t runOrdered(int threads, std::int64_t count, Work work, Deliver deli
         if (stop || next >= count) return;
         j = next++;
       }
-      // The slot of j is free: its previous item, j - window, is delivered.
-      try {
-        runWorkItem(work, j, slotOf(j).result, worker);
-      } catch (...) {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!failure) failure = std::current_exception();
-        stop = true;
-        spaceFreed.notify_all();
-        itemReady.notify_all();
-        return;
-      }
-      std::lock_guard<std::mutex> lock(mutex);
-      slotOf(j).ready = true;
-      if (j == delivered) itemReady.notify_one();
+      if (!runItem(j, worker)) return;
     }
   };
 
+  // A working caller is the last worker.
+  const int helpers = callerWorks ? workers - 1 : workers;
   std::vector<std::thread> pool;
-  pool.reserve(static_cast<std::size_t>(workers));
-  for (int w = 0; w < workers; ++w) pool.emplace_back(workerLoop, w);
+  pool.reserve(static_cast<std::size_t>(helpers));
+  for (int w = 0; w < helpers; ++w) pool.emplace_back(workerLoop, w);
   for (;;) {
     std::int64_t j;
+    bool ready;
     {
       std::unique_lock<std::mutex> lock(mutex);
-      itemReady.wait(lock, [&] { return stop || slotOf(delivered).ready; });
+      itemReady.wait(lock, [&] {
+        return stop || slotOf(delivered).ready || (callerWorks && next < count && next < delivered + window);
+      });
       if (stop) break;
-      j = delivered;
+      ready = slotOf(delivered).ready;
+      j = ready ? delivered : next++;
+    }
+    if (!ready) {
+      if (!runItem(j, workers - 1)) break;
+      continue;
     }
     // No worker writes this slot until delivered moves past it.
     const bool goOn = deliver(j, slotOf(j).result);

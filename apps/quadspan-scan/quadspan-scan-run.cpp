@@ -195,7 +195,9 @@ ScanTotals scanQuadruples() {
       }
       return true;
     };
-    runOrdered<std::vector<std::int32_t>>(threads, N - i1, work, deliver, windowPerThread(i1, N, threads));
+    // The delivering thread closes rows too: a row takes milliseconds to
+    // seconds, and the delivery alone leaves its core mostly idle.
+    runOrdered<std::vector<std::int32_t>>(threads, N - i1, work, deliver, windowPerThread(i1, N, threads), true);
     // Every finished i1 is on disk: a scan that is killed can be continued from the next one.
     out.flush();
   }

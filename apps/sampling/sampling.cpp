@@ -143,6 +143,10 @@ class Sampler {
     // takes, and a short run still in a few chunks per thread.
     const std::int64_t chunk =
         std::clamp<std::int64_t>(std::min<std::int64_t>(65536 / N, (target + 4 * threads - 1) / (4 * threads)), 1, 1024);
+    // The delivering thread closes chunks too where closures are short. On
+    // Part(9) and Part(10) one closure may take minutes: a delivering thread
+    // busy with one would hold back the others' results.
+    const bool callerCloses = N <= ClosureEngine::kTableLimit;
     while (!finished) {
       // Drawing only depends on the generator, so a batch drawn ahead gives the
       // same sets as drawing each just before its test.
@@ -175,7 +179,8 @@ class Sampler {
         }
         return true;
       };
-      runOrdered<std::vector<std::int32_t>>(threads, (size + chunk - 1) / chunk, work, deliver);
+      runOrdered<std::vector<std::int32_t>>(threads, (size + chunk - 1) / chunk, work, deliver, kOrderedWindowPerThread,
+                                            callerCloses);
     }
     endRunKeys();
     return totals;
