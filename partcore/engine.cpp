@@ -326,11 +326,16 @@ __attribute__((always_inline)) inline std::int32_t ClosureEngine::meetIds(std::i
   return idAt(meetAt(x, y));
 }
 
-__attribute__((always_inline)) inline std::int32_t ClosureEngine::joinByLists(std::int32_t x, std::int32_t y) const {
+__attribute__((always_inline)) inline std::uint32_t ClosureEngine::joinAtByLists(std::int32_t x,
+                                                                                 std::int32_t y) const {
   const Layout& a = layout_[static_cast<std::size_t>(x)];
   const Layout& b = layout_[static_cast<std::size_t>(y)];
-  return idAt(static_cast<std::uint32_t>(
-      joinOfBlockLists(a.merge, a.mergeCount, b.merge, b.mergeCount, leastOfSingletons_, leastOfBlock_.data())));
+  return static_cast<std::uint32_t>(
+      joinOfBlockLists(a.merge, a.mergeCount, b.merge, b.mergeCount, leastOfSingletons_, leastOfBlock_.data()));
+}
+
+__attribute__((always_inline)) inline std::int32_t ClosureEngine::joinByLists(std::int32_t x, std::int32_t y) const {
+  return idAt(joinAtByLists(x, y));
 }
 
 // Above seven elements the join starts from the join of the two partitions'
@@ -341,12 +346,7 @@ __attribute__((always_inline)) inline std::int32_t ClosureEngine::joinByLists(st
 // another later element it meets. Only the blocks that change change the
 // least-element index.
 __attribute__((always_inline)) inline std::uint32_t ClosureEngine::joinAt(std::int32_t x, std::int32_t y) const {
-  if (n_ <= kCoreElements) {
-    const Layout& a = layout_[static_cast<std::size_t>(x)];
-    const Layout& b = layout_[static_cast<std::size_t>(y)];
-    return static_cast<std::uint32_t>(
-        joinOfBlockLists(a.merge, a.mergeCount, b.merge, b.mergeCount, leastOfSingletons_, leastOfBlock_.data()));
-  }
+  if (n_ <= kCoreElements) return joinAtByLists(x, y);
   const Layout& a = layout_[static_cast<std::size_t>(x)];
   const Layout& b = layout_[static_cast<std::size_t>(y)];
   const auto c = coreJoin_[static_cast<std::size_t>(a.core) * kCoreCount + b.core];

@@ -119,6 +119,9 @@ class ClosureEngine {
   // lookup of the id.
   std::uint32_t meetAt(std::int32_t x, std::int32_t y) const;
   std::uint32_t joinAt(std::int32_t x, std::int32_t y) const;
+  // The join on the lists of blocks of two or more elements: it fills the
+  // tables and serves up to seven elements.
+  std::uint32_t joinAtByLists(std::int32_t x, std::int32_t y) const;
   std::int32_t joinByLists(std::int32_t x, std::int32_t y) const;
   void buildCoreJoin();
   std::int32_t rankOfMasks(const std::uint16_t* m) const;

@@ -94,11 +94,11 @@ struct ScanTotals {
   std::int32_t s = 1, e = 0;
 };
 
-// How many rows of one i1 each thread may close ahead of the delivery. The
-// rows of an i1 differ widely in cost (the first row of a new symmetry class
-// closes many triples, the next ones mostly look sizes up): a short window
-// left a thread waiting behind one costly row, so the window takes as many
-// rows as fit in kHeldBytes.
+// How many i2 of one i1 each thread may close ahead of the delivery. They
+// differ widely in cost (the first i2 of a new symmetry class closes many
+// triples, the next ones mostly look sizes up): a short window left a thread
+// waiting behind one costly i2, so the window takes as many as their sizes
+// fit in kHeldBytes.
 std::int64_t windowPerThread(std::int32_t i1, std::int32_t N, int threads) {
   constexpr std::int64_t kHeldBytes = std::int64_t{64} << 20;
   const std::int64_t rest = N - i1 - 1;
@@ -195,8 +195,8 @@ ScanTotals scanQuadruples() {
       }
       return true;
     };
-    // The delivering thread closes rows too: a row takes milliseconds to
-    // seconds, and the delivery alone leaves its core mostly idle.
+    // The delivering thread closes sets too: the delivery alone leaves its
+    // core mostly idle.
     runOrdered<std::vector<std::int32_t>>(threads, N - i1, work, deliver, windowPerThread(i1, N, threads), true);
     // Every finished i1 is on disk: a scan that is killed can be continued from the next one.
     out.flush();
