@@ -238,6 +238,8 @@ void ClosureEngine::buildCoreJoin() {
   std::vector<std::uint16_t> coreOfLeast(static_cast<std::size_t>(kCoreSingletons) + 1, kNone);
   coreBlocks_.assign(kCoreCount, CoreBlocks{});
   std::vector<std::int32_t> coreMergeCount(kCoreCount, 0);
+  std::vector<std::array<std::uint16_t, kCoreElements>> coreMasks(kCoreCount);
+  packed_.assign(static_cast<std::size_t>(N_), 0);
   std::int32_t cores = 0;
   for (std::int32_t id = 0; id < N_; ++id) {
     // An element below seven has its block's least element below seven too.
@@ -249,6 +251,7 @@ void ClosureEngine::buildCoreJoin() {
       std::int32_t& count = coreMergeCount[static_cast<std::size_t>(cores)];
       for (std::int32_t i = 0; i < kCoreElements; ++i) {
         const auto restricted = static_cast<std::uint16_t>(m[i] & ((1U << kCoreElements) - 1U));
+        coreMasks[static_cast<std::size_t>(cores)][static_cast<std::size_t>(i)] = restricted;
         if (__builtin_ctz(restricted) != i || restricted == (1U << i)) continue;
         core.merge[count] = restricted;
         core.least[count] = static_cast<std::int16_t>(leastOfBlock_[restricted]);
@@ -257,10 +260,14 @@ void ClosureEngine::buildCoreJoin() {
       }
       coreOfLeast[at] = static_cast<std::uint16_t>(cores++);
     }
-    layout_[static_cast<std::size_t>(id)].core = coreOfLeast[at] & 0x1FFFU;
+    std::uint64_t word = coreOfLeast[at];
+    for (std::int32_t e = kCoreElements; e < n_; ++e)
+      word |= static_cast<std::uint64_t>(m[e]) << laterShift(e);
+    packed_[static_cast<std::size_t>(id)] = word | static_cast<std::uint64_t>(leastOf_[static_cast<std::size_t>(id)])
+                                                       << kPackedLeastShift;
   }
   if (cores != kCoreCount) notPartN();
-  coreJoin_.assign(static_cast<std::size_t>(kCoreCount) * kCoreCount, 0);
+  corePairs_.assign(static_cast<std::size_t>(kCoreCount) * kCoreCount, 0);
   for (std::int32_t c1 = 0; c1 < kCoreCount; ++c1)
     for (std::int32_t c2 = c1; c2 < kCoreCount; ++c2) {
       const CoreBlocks& a = coreBlocks_[static_cast<std::size_t>(c1)];
@@ -268,9 +275,13 @@ void ClosureEngine::buildCoreJoin() {
       const std::int32_t at =
           joinOfBlockLists(a.merge, coreMergeCount[static_cast<std::size_t>(c1)], b.merge,
                            coreMergeCount[static_cast<std::size_t>(c2)], kCoreSingletons, leastOfBlock_.data());
-      const std::uint16_t joined = coreOfLeast[static_cast<std::size_t>(at)];
-      coreJoin_[static_cast<std::size_t>(c1) * kCoreCount + static_cast<std::size_t>(c2)] = joined;
-      coreJoin_[static_cast<std::size_t>(c2) * kCoreCount + static_cast<std::size_t>(c1)] = joined;
+      std::array<std::uint16_t, kCoreElements> meet;
+      for (std::size_t i = 0; i < meet.size(); ++i)
+        meet[i] = coreMasks[static_cast<std::size_t>(c1)][i] & coreMasks[static_cast<std::size_t>(c2)][i];
+      const std::uint32_t both = leastIndex(meet.data(), kCoreElements) |
+                                 static_cast<std::uint32_t>(coreOfLeast[static_cast<std::size_t>(at)]) << 16;
+      corePairs_[static_cast<std::size_t>(c1) * kCoreCount + static_cast<std::size_t>(c2)] = both;
+      corePairs_[static_cast<std::size_t>(c2) * kCoreCount + static_cast<std::size_t>(c1)] = both;
     }
 }
 
@@ -314,7 +325,24 @@ inline std::int32_t ClosureEngine::idAt(std::uint32_t at) const {
 }
 
 // The meet's blocks are the intersections of the two partitions' blocks.
+// Above seven elements the first seven elements' part of the index comes
+// from the table of their pairs: an element's least block mate is never
+// later than the element itself.
+__attribute__((always_inline)) inline std::uint32_t ClosureEngine::meetAtPacked(std::uint64_t a, std::uint64_t b,
+                                                                                std::uint32_t corePair) const {
+  std::uint32_t at = corePair & 0xFFFFU;
+  const std::uint64_t both = a & b;
+  for (std::int32_t e = kCoreElements; e < n_; ++e)
+    at += static_cast<std::uint32_t>(__builtin_ctzll((both >> laterShift(e)) & kLaterMask)) * kFactorial[e];
+  return at;
+}
+
 __attribute__((always_inline)) inline std::uint32_t ClosureEngine::meetAt(std::int32_t x, std::int32_t y) const {
+  if (!packed_.empty()) {
+    const std::uint64_t a = packed_[static_cast<std::size_t>(x)];
+    const std::uint64_t b = packed_[static_cast<std::size_t>(y)];
+    return meetAtPacked(a, b, corePairs_[(a & kCoreNumberMask) * kCoreCount + (b & kCoreNumberMask)]);
+  }
   const std::uint16_t* a = layout_[static_cast<std::size_t>(x)].mask;
   const std::uint16_t* b = layout_[static_cast<std::size_t>(y)].mask;
   std::array<std::uint16_t, kMaxElements> m;
@@ -345,15 +373,13 @@ __attribute__((always_inline)) inline std::int32_t ClosureEngine::joinByLists(st
 // every block of the restricted join it meets and every such union of
 // another later element it meets. Only the blocks that change change the
 // least-element index.
-__attribute__((always_inline)) inline std::uint32_t ClosureEngine::joinAt(std::int32_t x, std::int32_t y) const {
-  if (n_ <= kCoreElements) return joinAtByLists(x, y);
-  const Layout& a = layout_[static_cast<std::size_t>(x)];
-  const Layout& b = layout_[static_cast<std::size_t>(y)];
-  const auto c = coreJoin_[static_cast<std::size_t>(a.core) * kCoreCount + b.core];
-  const CoreBlocks& core = coreBlocks_[c];
+__attribute__((always_inline)) inline std::uint32_t ClosureEngine::joinAtPacked(std::uint64_t a, std::uint64_t b,
+                                                                                std::uint32_t corePair) const {
+  const CoreBlocks& core = coreBlocks_[corePair >> 16];
   std::uint32_t laterBlocks[kMaxElements - kCoreElements];
+  const std::uint64_t either = a | b;
   for (std::int32_t e = kCoreElements; e < n_; ++e)
-    laterBlocks[e - kCoreElements] = static_cast<std::uint32_t>(a.mask[e] | b.mask[e]);
+    laterBlocks[e - kCoreElements] = static_cast<std::uint32_t>((either >> laterShift(e)) & kLaterMask);
   std::int32_t at = leastOfSingletons_ + core.leastSum;
   std::uint32_t done = 0;
   for (std::int32_t e = kCoreElements; e < n_; ++e) {
@@ -385,6 +411,13 @@ __attribute__((always_inline)) inline std::uint32_t ClosureEngine::joinAt(std::i
     done |= block;
   }
   return static_cast<std::uint32_t>(at);
+}
+
+__attribute__((always_inline)) inline std::uint32_t ClosureEngine::joinAt(std::int32_t x, std::int32_t y) const {
+  if (packed_.empty()) return joinAtByLists(x, y);
+  const std::uint64_t a = packed_[static_cast<std::size_t>(x)];
+  const std::uint64_t b = packed_[static_cast<std::size_t>(y)];
+  return joinAtPacked(a, b, corePairs_[(a & kCoreNumberMask) * kCoreCount + (b & kCoreNumberMask)]);
 }
 
 __attribute__((always_inline)) inline std::int32_t ClosureEngine::joinIds(std::int32_t x, std::int32_t y) const {
@@ -469,13 +502,36 @@ inline std::int32_t ClosureEngine::pairWith(EngineWorkspace& ws, std::int32_t e,
     }
   } else {
     // Comparability and membership are tested on least-element indices: the
-    // lookup of an id is only needed for the few results that are new.
+    // lookup of an id is only needed for the few results that are new. A
+    // pair takes long enough that the processor does not run ahead to the
+    // next members' data itself; above Part(8) it is mostly not in the
+    // nearer caches, so it is fetched a few pairs ahead.
     const std::uint64_t* const least = ws.leastBits.data();
+    if (!packed_.empty()) {
+      // One word per member, and e's row of the first seven elements' pairs.
+      const std::uint64_t pe = packed_[static_cast<std::size_t>(e)];
+      const std::uint32_t* const coreRow = &corePairs_[(pe & kCoreNumberMask) * kCoreCount];
+      const auto eAt = static_cast<std::uint32_t>(pe >> kPackedLeastShift);
+      for (std::size_t q = 0; q < count; ++q) {
+        if (q + kPrefetchAhead < count) __builtin_prefetch(&packed_[static_cast<std::size_t>(others[q + kPrefetchAhead])]);
+        const std::uint64_t po = packed_[static_cast<std::size_t>(others[q])];
+        const std::uint32_t corePair = coreRow[po & kCoreNumberMask];
+        const std::uint32_t meet = meetAtPacked(pe, po, corePair);
+        // Comparable members meet in the lower and join in the upper one,
+        // both members already: the costlier join is left out.
+        if (meet == eAt || meet == static_cast<std::uint32_t>(po >> kPackedLeastShift)) continue;
+        if (!hasBit(least, static_cast<std::int32_t>(meet))) {
+          if (const std::int32_t r = take(idAt(meet))) return r;
+        }
+        const std::uint32_t join = joinAtPacked(pe, po, corePair);
+        if (!hasBit(least, static_cast<std::int32_t>(join))) {
+          if (const std::int32_t r = take(idAt(join))) return r;
+        }
+      }
+      return 0;
+    }
     const std::uint32_t eAt = leastOf_[static_cast<std::size_t>(e)];
     for (std::size_t q = 0; q < count; ++q) {
-      // A pair takes long enough that the processor does not run ahead to
-      // the next members' lines itself; above Part(8) they are mostly not
-      // in the nearer caches.
       if (q + kPrefetchAhead < count) {
         const auto ahead = static_cast<std::size_t>(others[q + kPrefetchAhead]);
         __builtin_prefetch(&layout_[ahead]);
@@ -483,8 +539,6 @@ inline std::int32_t ClosureEngine::pairWith(EngineWorkspace& ws, std::int32_t e,
       }
       const std::int32_t other = others[q];
       const std::uint32_t meet = meetAt(e, other);
-      // Comparable members meet in the lower and join in the upper one,
-      // both members already: the costlier join is left out.
       if (meet == eAt || meet == leastOf_[static_cast<std::size_t>(other)]) continue;
       if (!hasBit(least, static_cast<std::int32_t>(meet))) {
         if (const std::int32_t r = take(idAt(meet))) return r;

@@ -122,6 +122,8 @@ class ClosureEngine {
   // The join on the lists of blocks of two or more elements: it fills the
   // tables and serves up to seven elements.
   std::uint32_t joinAtByLists(std::int32_t x, std::int32_t y) const;
+  std::uint32_t meetAtPacked(std::uint64_t a, std::uint64_t b, std::uint32_t corePair) const;
+  std::uint32_t joinAtPacked(std::uint64_t a, std::uint64_t b, std::uint32_t corePair) const;
   std::int32_t joinByLists(std::int32_t x, std::int32_t y) const;
   void buildCoreJoin();
   std::int32_t rankOfMasks(const std::uint16_t* m) const;
@@ -158,15 +160,14 @@ class ClosureEngine {
   std::int32_t words_ = 0;                    // 64-bit words of a set of N bits
   std::vector<std::int32_t> idOfIndex_;       // table index 1..N -> id
   std::vector<std::int32_t> indexOfId_;       // id -> table index
-  // Per id: the block mask of every element, the masks of its blocks of
-  // two or more elements (the only ones a join has to merge) and, above
-  // seven elements without tables, the number of its restriction to the
-  // first seven. One id is half a cache line: a pair reads one line of it.
+  // Per id: the block mask of every element, and the masks of its blocks of
+  // two or more elements (the only ones a join has to merge). One id is
+  // half a cache line.
   struct Layout {
     std::uint16_t mask[kMaxElements];
     std::uint16_t merge[kMaxElements / 2];
-    std::uint16_t mergeCount : 3;
-    std::uint16_t core : 13;
+    std::uint8_t mergeCount;
+    std::uint8_t unused;
   };
   static_assert(sizeof(Layout) == 32);
   std::vector<Layout, LineAllocator<Layout>> layout_;
@@ -179,8 +180,12 @@ class ClosureEngine {
   std::int32_t leastOfSingletons_ = 0;        // the index of the bottom, all singletons
   std::vector<std::int32_t> leastOfBlock_;    // by block mask: its change to that index
   std::int32_t rankStep_[kMaxElements][kMaxElements + 1] = {};        // [i][c]: rank weight of element i with c blocks before it
-  // Above seven elements: the joins of the partitions of the first seven
-  // elements (numbered below Bell(7)), and their blocks of two or more
+  // Above seven elements without tables: per id one word with the number of
+  // its restriction to the first seven elements (below Bell(7)), the block
+  // masks of the later elements and its least-element index, so that a pair
+  // reads 8 bytes of each member (928 KB for all of Part(10)); for every
+  // pair of those restrictions the first seven elements' part of the meet's
+  // index and the number of their join; and their blocks of two or more
   // elements (at most three), each with its change to the least-element
   // index, and the sum of the changes.
   static constexpr std::int32_t kCoreElements = 7;
@@ -191,7 +196,12 @@ class ClosureEngine {
     std::int16_t least[kCoreMerge] = {};
     std::int32_t leastSum = 0;
   };
-  std::vector<std::uint16_t> coreJoin_;
+  static constexpr std::uint64_t kCoreNumberMask = 0x3FF;
+  static constexpr std::uint64_t kLaterMask = 0x3FF;
+  static constexpr std::int32_t kPackedLeastShift = 40;
+  static constexpr std::int32_t laterShift(std::int32_t e) { return 10 * (e - kCoreElements + 1); }
+  std::vector<std::uint64_t> packed_;
+  std::vector<std::uint32_t> corePairs_;     // meet's index | join's number << 16
   std::vector<CoreBlocks> coreBlocks_;
   std::unique_ptr<std::uint32_t[]> pairTable_;  // meet | join << 16, by id pair, when N <= kTableLimit
 };
