@@ -103,11 +103,10 @@ class ClosureEngine {
   static constexpr std::int32_t kTableLimit = 4140;
   // Whether building the tables pays for a run of about `sets` closures of
   // random sets: always for N <= 877, where they take a few milliseconds;
-  // for Part(8) (0.3 s to build on one thread, 68 MB) from about a
-  // thousand sets on, measured on random 4-sets (0.03 ms a set with them,
-  // 0.2 to 0.5 ms without, by seed; a thousand sets take about as long
-  // either way).
-  static bool tablesPay(std::int32_t N, std::int64_t sets) { return N <= 877 || (N <= kTableLimit && sets >= 1000); }
+  // for Part(8) (0.3 s to build on one thread, 68 MB) from about 2500 sets
+  // on, measured on random 4-sets of several seeds (2000 sets took about as
+  // long either way on one thread, 3000 about 10% less with the tables).
+  static bool tablesPay(std::int32_t N, std::int64_t sets) { return N <= 877 || (N <= kTableLimit && sets >= 2500); }
 
  private:
   // Element ids are the ranks of the partitions' restricted growth strings
