@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include "partcore/fatal.hpp"
 #include "partcore/table.hpp"
+
+#include <sys/mman.h>
 
 namespace equ {
 
@@ -93,6 +97,26 @@ inline std::int32_t joinOfBlockLists(const std::uint16_t* aMerge, std::int32_t a
 [[noreturn]] void notPartN() { fatalError("(Code-zNtQwPlc) internal error"); }
 
 }  // namespace
+
+void LargeTableFree::operator()(std::uint32_t* p) const { std::free(p); }
+
+LargeTable allocateLargeTable(std::size_t entries) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  const std::size_t bytes = std::max<std::size_t>(entries, 1) * sizeof(std::uint32_t);
+  void* p = nullptr;
+  if (bytes >= kHugePage) {
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    p = std::aligned_alloc(kHugePage, rounded);
+#ifdef MADV_HUGEPAGE
+    // Only advice: where the system has no huge pages the table still works.
+    if (p != nullptr) ::madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+  } else {
+    p = std::malloc(bytes);
+  }
+  if (p == nullptr) throw std::bad_alloc();
+  return LargeTable(static_cast<std::uint32_t*>(p));
+}
 
 ClosureEngine::ClosureEngine(bool buildTables, std::int32_t threads) {
   const PartitionTable& t = table();
@@ -197,7 +221,7 @@ ClosureEngine::ClosureEngine(bool buildTables, std::int32_t threads) {
     const auto n = static_cast<std::size_t>(N_);
     // Not cleared first: every entry is written below, and a big block's
     // pages are then first touched by the threads that fill them.
-    pairTable_.reset(new std::uint32_t[n * n]);
+    pairTable_ = allocateLargeTable(n * n);
     // Square tiles on and above the diagonal, interleaved over the threads;
     // a tile's entries and their mirror images lie on a few cache lines of
     // a few rows, where whole rows and columns would touch a line per entry.
@@ -267,7 +291,7 @@ void ClosureEngine::buildCoreJoin() {
                                                        << kPackedLeastShift;
   }
   if (cores != kCoreCount) notPartN();
-  corePairs_.assign(static_cast<std::size_t>(kCoreCount) * kCoreCount, 0);
+  corePairs_ = allocateLargeTable(static_cast<std::size_t>(kCoreCount) * kCoreCount);
   for (std::int32_t c1 = 0; c1 < kCoreCount; ++c1)
     for (std::int32_t c2 = c1; c2 < kCoreCount; ++c2) {
       const CoreBlocks& a = coreBlocks_[static_cast<std::size_t>(c1)];

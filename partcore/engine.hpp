@@ -31,6 +31,16 @@ struct LineAllocator {
 template <class T>
 using LineVector = std::vector<T, LineAllocator<T>>;
 
+// A table of 32-bit entries, not cleared. From 2 MB on it lies on huge
+// pages where the system offers them: the closures read such tables at
+// random, and with 4 KB pages both the first touch of every page and the
+// address translations of the reads cost much of the time.
+struct LargeTableFree {
+  void operator()(std::uint32_t* p) const;
+};
+using LargeTable = std::unique_ptr<std::uint32_t[], LargeTableFree>;
+LargeTable allocateLargeTable(std::size_t entries);
+
 // Per-thread scratch. Everything is sized by the engine that made it and
 // reused for every set; nothing here is meaningful between calls. Aligned so
 // that two threads' workspaces never share a cache line.
@@ -103,10 +113,11 @@ class ClosureEngine {
   static constexpr std::int32_t kTableLimit = 4140;
   // Whether building the tables pays for a run of about `sets` closures of
   // random sets: always for N <= 877, where they take a few milliseconds;
-  // for Part(8) (0.3 s to build on one thread, 68 MB) from about 2500 sets
-  // on, measured on random 4-sets of several seeds (2000 sets took about as
-  // long either way on one thread, 3000 about 10% less with the tables).
-  static bool tablesPay(std::int32_t N, std::int64_t sets) { return N <= 877 || (N <= kTableLimit && sets >= 2500); }
+  // for Part(8) (68 MB, 0.12 s to build on one thread on huge pages, 0.3 s
+  // without them) from about 1500 sets on, measured on random 4-sets of
+  // several seeds (1000 sets took about as long either way, 2000 about 15%
+  // less with the tables).
+  static bool tablesPay(std::int32_t N, std::int64_t sets) { return N <= 877 || (N <= kTableLimit && sets >= 1500); }
 
  private:
   // Element ids are the ranks of the partitions' restricted growth strings
@@ -200,9 +211,9 @@ class ClosureEngine {
   static constexpr std::int32_t kPackedLeastShift = 40;
   static constexpr std::int32_t laterShift(std::int32_t e) { return 10 * (e - kCoreElements + 1); }
   std::vector<std::uint64_t> packed_;
-  std::vector<std::uint32_t> corePairs_;     // meet's index | join's number << 16
+  LargeTable corePairs_;                      // meet's index | join's number << 16
   std::vector<CoreBlocks> coreBlocks_;
-  std::unique_ptr<std::uint32_t[]> pairTable_;  // meet | join << 16, by id pair, when N <= kTableLimit
+  LargeTable pairTable_;  // meet | join << 16, by id pair, when N <= kTableLimit
 };
 
 }  // namespace equ
