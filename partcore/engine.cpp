@@ -692,14 +692,11 @@ std::int32_t ClosureEngine::closeWithRecords(EngineWorkspace& ws, std::int32_t x
   return ws.count;
 }
 
-template <bool kTables>
-void ClosureEngine::scanPairImpl(std::int32_t i1, std::int32_t i2, std::vector<std::int32_t>& sizes,
-                                 EngineWorkspace& ws) const {
-  const std::int32_t a1 = idOfIndex_[static_cast<std::size_t>(i1)];
-  const std::int32_t a2 = idOfIndex_[static_cast<std::size_t>(i2)];
+// Readies the workspace for closures that hold {i1, i2}: the records, and
+// the pairs known to complete {i1, i2}, which stay valid while the pair does.
+void ClosureEngine::beginPair(std::int32_t a1, std::int32_t a2, EngineWorkspace& ws) const {
   const auto words = static_cast<std::size_t>(words_);
-  const bool records = N_ <= kTableLimit;
-  if (records && ws.recordStamp.empty()) {
+  if (N_ <= kTableLimit && ws.recordStamp.empty()) {
     const auto n = static_cast<std::size_t>(N_);
     ws.recordStamp.assign(n, 0);
     ws.recordSize.assign(n, 0);
@@ -708,10 +705,21 @@ void ClosureEngine::scanPairImpl(std::int32_t i1, std::int32_t i2, std::vector<s
     ws.base.reserve(n);
     ws.spare.reserve(n);
   }
-  // The pairs that complete {i1, i2} are only valid for this pair.
+  if (ws.pairFirst == a1 && ws.pairSecond == a2) return;
   for (const std::int32_t u : ws.completesTouched)
     std::fill_n(&ws.completes[static_cast<std::size_t>(u) * words], words, 0);
   ws.completesTouched.clear();
+  ws.pairFirst = a1;
+  ws.pairSecond = a2;
+}
+
+// The sizes of the closures of {i1, i2, i3, y} for the table indices y from
+// firstY to lastY, handed to emit in that order; beginPair came first.
+template <bool kTables, class Emit>
+void ClosureEngine::closeTripleWith(std::int32_t a1, std::int32_t a2, std::int32_t a3, std::int32_t firstY,
+                                    std::int32_t lastY, EngineWorkspace& ws, Emit&& emit) const {
+  const auto words = static_cast<std::size_t>(words_);
+  const bool records = N_ <= kTableLimit;
   auto noteCompletes = [&](std::int32_t u, std::int32_t v) {
     std::uint64_t* row = &ws.completes[static_cast<std::size_t>(u) * words];
     bool fresh = true;
@@ -719,59 +727,82 @@ void ClosureEngine::scanPairImpl(std::int32_t i1, std::int32_t i2, std::vector<s
     if (fresh) ws.completesTouched.push_back(u);
     setBit(row, v);
   };
-
-  for (std::int32_t i3 = i2 + 1; i3 <= N_; ++i3) {
-    const std::int32_t a3 = idOfIndex_[static_cast<std::size_t>(i3)];
-    clearSet(ws);
-    addId(ws, a1);
-    addId(ws, a2);
-    addId(ws, a3);
-    const std::int32_t c3 = closeOnto<kTables>(ws, 0);
-    if (c3 == N_) {
-      sizes.insert(sizes.end(), static_cast<std::size_t>(N_ - i3), N_);
-      continue;
-    }
-    ws.base.assign(ws.members.begin(), ws.members.begin() + ws.count);
-    const std::int32_t c3Atoms = ws.atoms;
-    if (records && ++ws.row == 0) {
-      std::fill(ws.recordStamp.begin(), ws.recordStamp.end(), 0);
-      ws.row = 1;
-    }
-    for (std::int32_t i4 = i3 + 1; i4 <= N_; ++i4) {
-      const std::int32_t x = idOfIndex_[static_cast<std::size_t>(i4)];
-      std::int32_t c;
-      if (hasBit(ws.bits.data(), x)) {
-        c = c3;
-      } else if (!records) {
-        addId(ws, x);
-        c = closeOnto<kTables>(ws, static_cast<std::size_t>(c3));
+  clearSet(ws);
+  addId(ws, a1);
+  addId(ws, a2);
+  addId(ws, a3);
+  const std::int32_t c3 = closeOnto<kTables>(ws, 0);
+  if (c3 == N_) {
+    for (std::int32_t y = firstY; y <= lastY; ++y) emit(N_);
+    return;
+  }
+  ws.base.assign(ws.members.begin(), ws.members.begin() + ws.count);
+  const std::int32_t c3Atoms = ws.atoms;
+  if (records && ++ws.row == 0) {
+    std::fill(ws.recordStamp.begin(), ws.recordStamp.end(), 0);
+    ws.row = 1;
+  }
+  for (std::int32_t y = firstY; y <= lastY; ++y) {
+    const std::int32_t x = idOfIndex_[static_cast<std::size_t>(y)];
+    std::int32_t c;
+    if (hasBit(ws.bits.data(), x)) {
+      c = c3;
+    } else if (!records) {
+      addId(ws, x);
+      c = closeOnto<kTables>(ws, static_cast<std::size_t>(c3));
+    } else {
+      const std::uint64_t* sameAs = nullptr;
+      c = closeWithRecords<kTables>(ws, x, c3, sameAs);
+      const auto xi = static_cast<std::size_t>(x);
+      ws.recordStamp[xi] = ws.row;
+      ws.recordSize[xi] = c;
+      if (c < N_) {
+        std::copy_n(sameAs != nullptr ? sameAs : ws.bits.data(), words, &ws.recordBits[xi * words]);
       } else {
-        const std::uint64_t* sameAs = nullptr;
-        c = closeWithRecords<kTables>(ws, x, c3, sameAs);
-        const auto xi = static_cast<std::size_t>(x);
-        ws.recordStamp[xi] = ws.row;
-        ws.recordSize[xi] = c;
-        if (c < N_) {
-          std::copy_n(sameAs != nullptr ? sameAs : ws.bits.data(), words, &ws.recordBits[xi * words]);
-        } else {
-          noteCompletes(a3, x);
-          noteCompletes(x, a3);
-        }
+        noteCompletes(a3, x);
+        noteCompletes(x, a3);
       }
-      sizes.push_back(c);
-      // Back to C3: drop what this closure added, or rebuild C3 when the
-      // closure restarted from another set.
-      const bool prefixKept = ws.count >= c3 && std::equal(ws.base.begin(), ws.base.end(), ws.members.begin());
-      if (prefixKept) {
-        for (std::int32_t p = c3; p < ws.count; ++p) dropId(ws, ws.members[static_cast<std::size_t>(p)]);
-        ws.count = c3;
-        ws.atoms = c3Atoms;
-      } else {
-        clearSet(ws);
-        for (const std::int32_t z : ws.base) addId(ws, z);
-      }
+    }
+    emit(c);
+    // Back to C3: drop what this closure added, or rebuild C3 when the
+    // closure restarted from another set.
+    const bool prefixKept = ws.count >= c3 && std::equal(ws.base.begin(), ws.base.end(), ws.members.begin());
+    if (prefixKept) {
+      for (std::int32_t p = c3; p < ws.count; ++p) dropId(ws, ws.members[static_cast<std::size_t>(p)]);
+      ws.count = c3;
+      ws.atoms = c3Atoms;
+    } else {
+      clearSet(ws);
+      for (const std::int32_t z : ws.base) addId(ws, z);
     }
   }
+}
+
+template <bool kTables>
+void ClosureEngine::scanPairImpl(std::int32_t i1, std::int32_t i2, std::vector<std::int32_t>& sizes,
+                                 EngineWorkspace& ws) const {
+  const std::int32_t a1 = idOfIndex_[static_cast<std::size_t>(i1)];
+  const std::int32_t a2 = idOfIndex_[static_cast<std::size_t>(i2)];
+  beginPair(a1, a2, ws);
+  for (std::int32_t i3 = i2 + 1; i3 <= N_; ++i3) {
+    closeTripleWith<kTables>(a1, a2, idOfIndex_[static_cast<std::size_t>(i3)], i3 + 1, N_, ws,
+                             [&sizes](std::int32_t c) { sizes.push_back(c); });
+  }
+}
+
+void ClosureEngine::closeTriple(std::int32_t i1, std::int32_t i2, std::int32_t i3, std::uint16_t* sizes,
+                                EngineWorkspace& ws) const {
+  assert(i1 != i2 && i1 != i3 && i2 != i3);
+  const std::int32_t a1 = idOfIndex_[static_cast<std::size_t>(i1)];
+  const std::int32_t a2 = idOfIndex_[static_cast<std::size_t>(i2)];
+  const std::int32_t a3 = idOfIndex_[static_cast<std::size_t>(i3)];
+  beginPair(a1, a2, ws);
+  std::uint16_t* out = sizes + 1;
+  auto emit = [&out](std::int32_t c) { *out++ = static_cast<std::uint16_t>(c); };
+  if (usesTables())
+    closeTripleWith<true>(a1, a2, a3, 1, N_, ws, emit);
+  else
+    closeTripleWith<false>(a1, a2, a3, 1, N_, ws, emit);
 }
 
 void ClosureEngine::scanPair(std::int32_t i1, std::int32_t i2, std::vector<std::int32_t>& sizes,

@@ -59,7 +59,7 @@ struct alignas(64) EngineWorkspace {
   // Lowest-first work queue of closeSet: one FIFO per block count.
   std::vector<LineVector<std::int32_t>> buckets;
   LineVector<std::int32_t> processed;
-  // scanPair only (allocated at its first call): the closure C3 of
+  // scanPair and closeTriple only (allocated at their first call): the closure C3 of
   // {i1, i2, i3}, the closures already found for the current i3 (by id:
   // stamp, size, member bits) and the pairs {u, v} known to complete
   // {i1, i2} to a generating set (adjacency bits by id).
@@ -71,6 +71,8 @@ struct alignas(64) EngineWorkspace {
   LineVector<std::int32_t> completesTouched;
   LineVector<std::int32_t> spare;
   std::uint32_t row = 0;
+  std::int32_t pairFirst = -1;   // the ids {i1, i2} that completes is for
+  std::int32_t pairSecond = -1;
 };
 
 class ClosureEngine {
@@ -97,6 +99,12 @@ class ClosureEngine {
   // i2 < i3 < i4 <= N, appended to sizes in lexicographic order of (i3, i4).
   void scanPair(std::int32_t i1, std::int32_t i2, std::vector<std::int32_t>& sizes,
                 EngineWorkspace& ws) const;
+
+  // For distinct i1, i2, i3: sizes[y] = the size for {i1, i2, i3, y}, for
+  // every y = 1..N (for y among i1, i2, i3: the size for {i1, i2, i3}).
+  // Consecutive calls with the same i1 and i2 share what they learn.
+  void closeTriple(std::int32_t i1, std::int32_t i2, std::int32_t i3, std::uint16_t* sizes,
+                   EngineWorkspace& ws) const;
 
   // Meet and join of two table indices, as table indices (for checks; from
   // the tables when the engine has them).
@@ -155,6 +163,10 @@ class ClosureEngine {
   template <bool kTables>
   void scanPairImpl(std::int32_t i1, std::int32_t i2, std::vector<std::int32_t>& sizes,
                     EngineWorkspace& ws) const;
+  void beginPair(std::int32_t a1, std::int32_t a2, EngineWorkspace& ws) const;
+  template <bool kTables, class Emit>
+  void closeTripleWith(std::int32_t a1, std::int32_t a2, std::int32_t a3, std::int32_t firstY, std::int32_t lastY,
+                       EngineWorkspace& ws, Emit&& emit) const;
 
   void clearSet(EngineWorkspace& ws) const;
   bool addId(EngineWorkspace& ws, std::int32_t z) const;

@@ -163,16 +163,7 @@ const std::uint16_t* OrbitScanner::tripleSizes(const PairLevel& level, std::int3
   }
 
   auto sizes = std::make_unique<std::uint16_t[]>(static_cast<std::size_t>(N_) + 1);
-  std::int32_t set[4] = {r1, r2, r3, 0};
-  const auto c3 = static_cast<std::uint16_t>(engine_.closeSet(set, 3, ws));
-  for (std::int32_t y = 1; y <= N_; ++y) {
-    if (y == r1 || y == r2 || y == r3) {
-      sizes[static_cast<std::size_t>(y)] = c3;
-      continue;
-    }
-    set[3] = y;
-    sizes[static_cast<std::size_t>(y)] = static_cast<std::uint16_t>(engine_.closeSet(set, 4, ws));
-  }
+  engine_.closeTriple(r1, r2, r3, sizes.get(), ws);
   const std::uint16_t* mine = sizes.get();
   {
     std::lock_guard<std::mutex> lock(storeMutex_);
