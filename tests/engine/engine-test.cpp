@@ -191,6 +191,39 @@ TEST(ClosureEngine, WithoutTablesMatchesOracle) {
   }
 }
 
+// closeTriple against closeSet for every fourth partition, with and without
+// tables; consecutive triples share their first two partitions or not, so
+// what one call learns about {i1, i2} must be kept or dropped rightly.
+TEST(ClosureEngine, CloseTripleGivesTheSizeForEveryFourthPartition) {
+  loadPart(5, kSmallLimits);
+  const std::int32_t N = table().N;
+  for (const bool tables : {true, false}) {
+    SCOPED_TRACE(tables ? "tables" : "no tables");
+    const ClosureEngine engine(tables);
+    auto ws = engine.makeWorkspace();
+    auto check = engine.makeWorkspace();
+    std::vector<std::uint16_t> sizes(static_cast<std::size_t>(N) + 1);
+    int generating = 0;
+    for (const auto& pair : {std::array<std::int32_t, 2>{5, 9}, std::array<std::int32_t, 2>{9, 5},
+                             std::array<std::int32_t, 2>{20, 33}, std::array<std::int32_t, 2>{33, 47}}) {
+      for (const std::int32_t i3 : {2, 17, 41, 50}) {
+        const std::int32_t t[3] = {pair[0], pair[1], i3};
+        SCOPED_TRACE(testing::Message() << t[0] << " " << t[1] << " " << t[2]);
+        engine.closeTriple(t[0], t[1], t[2], sizes.data(), *ws);
+        const std::int32_t c3 = engine.closeSet(t, 3, *check);
+        for (std::int32_t y = 1; y <= N; ++y) {
+          const std::int32_t set[4] = {t[0], t[1], t[2], y};
+          const bool inTriple = y == t[0] || y == t[1] || y == t[2];
+          const std::int32_t expected = inTriple ? c3 : engine.closeSet(set, 4, *check);
+          ASSERT_EQ(sizes[static_cast<std::size_t>(y)], expected) << y;
+          generating += expected == N ? 1 : 0;
+        }
+      }
+    }
+    EXPECT_GT(generating, 10);
+  }
+}
+
 // Above the table limit scanPair keeps no records; its rows of Part(9)
 // against closeSet, and the small closures against the reference.
 TEST(ClosureEngine, ScanPairWithoutRecords) {
