@@ -84,20 +84,14 @@ class TerminalConsole final : public Console {
       return;
     }
     // One system call for the held marks and the text after them.
-    std::string all = std::move(gHeldMarks);
-    gHeldMarks.clear();
+    std::string all = takeConsoleMarks();
     all.append(text);
     writeAll(all);
   }
 
   void writeMark(std::string_view text) override { gHeldMarks.append(text); }
 
-  void flushMarks() override {
-    if (gHeldMarks.empty()) return;
-    const std::string held = std::move(gHeldMarks);
-    gHeldMarks.clear();
-    writeAll(held);
-  }
+  void flushMarks() override { writeAll(takeConsoleMarks()); }
 
   bool readLine(std::string& text) override {
     flushMarks();

@@ -213,7 +213,7 @@ ClosureEngine::ClosureEngine(bool buildTables, std::int32_t threads) {
   // Without tables the closures join through the first seven elements;
   // with them, the tables are built by the plain list join.
   const bool tables = buildTables && N_ <= kTableLimit;
-  if (n_ > kCoreElements && !tables) buildCoreJoin();
+  if (n_ > kCoreElements && !tables) buildCoreTables();
 
   if (tables) {
     // One 32-bit entry per ordered pair holds both results, so a pair
@@ -256,8 +256,9 @@ ClosureEngine::ClosureEngine(bool buildTables, std::int32_t threads) {
 
 // The partitions of the first seven elements, numbered as first met among
 // the restrictions of the table's partitions, with their blocks of two or
-// more elements and the join of every pair of them.
-void ClosureEngine::buildCoreJoin() {
+// more elements and the meet and join of every pair of them; and each id's
+// packed word.
+void ClosureEngine::buildCoreTables() {
   constexpr std::int32_t kCoreSingletons = static_cast<std::int32_t>(kFactorial[kCoreElements - 1]) * kCoreElements - 1;
   std::vector<std::uint16_t> coreOfLeast(static_cast<std::size_t>(kCoreSingletons) + 1, kNone);
   coreBlocks_.assign(kCoreCount, CoreBlocks{});
@@ -361,17 +362,20 @@ __attribute__((always_inline)) inline std::uint32_t ClosureEngine::meetAtPacked(
   return at;
 }
 
-__attribute__((always_inline)) inline std::uint32_t ClosureEngine::meetAt(std::int32_t x, std::int32_t y) const {
-  if (!packed_.empty()) {
-    const std::uint64_t a = packed_[static_cast<std::size_t>(x)];
-    const std::uint64_t b = packed_[static_cast<std::size_t>(y)];
-    return meetAtPacked(a, b, corePairs_[(a & kCoreNumberMask) * kCoreCount + (b & kCoreNumberMask)]);
-  }
+__attribute__((always_inline)) inline std::uint32_t ClosureEngine::meetAtByMasks(std::int32_t x,
+                                                                                 std::int32_t y) const {
   const std::uint16_t* a = layout_[static_cast<std::size_t>(x)].mask;
   const std::uint16_t* b = layout_[static_cast<std::size_t>(y)].mask;
   std::array<std::uint16_t, kMaxElements> m;
   for (std::int32_t i = 0; i < kMaxElements; ++i) m[static_cast<std::size_t>(i)] = a[i] & b[i];
   return leastIndex(m.data(), n_);
+}
+
+__attribute__((always_inline)) inline std::uint32_t ClosureEngine::meetAt(std::int32_t x, std::int32_t y) const {
+  if (packed_.empty()) return meetAtByMasks(x, y);
+  const std::uint64_t a = packed_[static_cast<std::size_t>(x)];
+  const std::uint64_t b = packed_[static_cast<std::size_t>(y)];
+  return meetAtPacked(a, b, corePairs_[(a & kCoreNumberMask) * kCoreCount + (b & kCoreNumberMask)]);
 }
 
 __attribute__((always_inline)) inline std::int32_t ClosureEngine::meetIds(std::int32_t x, std::int32_t y) const {
@@ -391,8 +395,8 @@ __attribute__((always_inline)) inline std::int32_t ClosureEngine::joinByLists(st
 }
 
 // Above seven elements the join starts from the join of the two partitions'
-// restrictions to the first seven elements, read from a table of all pairs
-// of those (1.5 MB). Each later element e brings in the union of its blocks
+// restrictions to the first seven elements, read from the table of all pairs
+// of those. Each later element e brings in the union of its blocks
 // in a and in b; that union lies in one block of the join together with
 // every block of the restricted join it meets and every such union of
 // another later element it meets. Only the blocks that change change the
@@ -531,45 +535,41 @@ inline std::int32_t ClosureEngine::pairWith(EngineWorkspace& ws, std::int32_t e,
     // next members' data itself; above Part(8) it is mostly not in the
     // nearer caches, so it is fetched a few pairs ahead.
     const std::uint64_t* const least = ws.leastBits.data();
+    const std::uint32_t eAt = leastOf_[static_cast<std::size_t>(e)];
+    auto visit = [&](std::uint32_t meet, std::uint32_t otherAt, auto&& joinOf) -> std::int32_t {
+      // Comparable members meet in the lower and join in the upper one,
+      // both members already: the costlier join is left out.
+      if (meet == eAt || meet == otherAt) return 0;
+      if (!hasBit(least, static_cast<std::int32_t>(meet))) {
+        if (const std::int32_t r = take(idAt(meet))) return r;
+      }
+      const std::uint32_t join = joinOf();
+      if (!hasBit(least, static_cast<std::int32_t>(join))) return take(idAt(join));
+      return 0;
+    };
     if (!packed_.empty()) {
       // One word per member, and e's row of the first seven elements' pairs.
       const std::uint64_t pe = packed_[static_cast<std::size_t>(e)];
       const std::uint32_t* const coreRow = &corePairs_[(pe & kCoreNumberMask) * kCoreCount];
-      const auto eAt = static_cast<std::uint32_t>(pe >> kPackedLeastShift);
       for (std::size_t q = 0; q < count; ++q) {
         if (q + kPrefetchAhead < count) __builtin_prefetch(&packed_[static_cast<std::size_t>(others[q + kPrefetchAhead])]);
         const std::uint64_t po = packed_[static_cast<std::size_t>(others[q])];
         const std::uint32_t corePair = coreRow[po & kCoreNumberMask];
-        const std::uint32_t meet = meetAtPacked(pe, po, corePair);
-        // Comparable members meet in the lower and join in the upper one,
-        // both members already: the costlier join is left out.
-        if (meet == eAt || meet == static_cast<std::uint32_t>(po >> kPackedLeastShift)) continue;
-        if (!hasBit(least, static_cast<std::int32_t>(meet))) {
-          if (const std::int32_t r = take(idAt(meet))) return r;
+        if (const std::int32_t r = visit(meetAtPacked(pe, po, corePair), static_cast<std::uint32_t>(po >> kPackedLeastShift),
+                                         [&] { return joinAtPacked(pe, po, corePair); }))
+          return r;
+      }
+    } else {
+      for (std::size_t q = 0; q < count; ++q) {
+        if (q + kPrefetchAhead < count) {
+          const auto ahead = static_cast<std::size_t>(others[q + kPrefetchAhead]);
+          __builtin_prefetch(&layout_[ahead]);
+          __builtin_prefetch(&leastOf_[ahead]);
         }
-        const std::uint32_t join = joinAtPacked(pe, po, corePair);
-        if (!hasBit(least, static_cast<std::int32_t>(join))) {
-          if (const std::int32_t r = take(idAt(join))) return r;
-        }
-      }
-      return 0;
-    }
-    const std::uint32_t eAt = leastOf_[static_cast<std::size_t>(e)];
-    for (std::size_t q = 0; q < count; ++q) {
-      if (q + kPrefetchAhead < count) {
-        const auto ahead = static_cast<std::size_t>(others[q + kPrefetchAhead]);
-        __builtin_prefetch(&layout_[ahead]);
-        __builtin_prefetch(&leastOf_[ahead]);
-      }
-      const std::int32_t other = others[q];
-      const std::uint32_t meet = meetAt(e, other);
-      if (meet == eAt || meet == leastOf_[static_cast<std::size_t>(other)]) continue;
-      if (!hasBit(least, static_cast<std::int32_t>(meet))) {
-        if (const std::int32_t r = take(idAt(meet))) return r;
-      }
-      const std::uint32_t join = joinAt(e, other);
-      if (!hasBit(least, static_cast<std::int32_t>(join))) {
-        if (const std::int32_t r = take(idAt(join))) return r;
+        const std::int32_t other = others[q];
+        if (const std::int32_t r = visit(meetAtByMasks(e, other), leastOf_[static_cast<std::size_t>(other)],
+                                         [&] { return joinAtByLists(e, other); }))
+          return r;
       }
     }
   }

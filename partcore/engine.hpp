@@ -140,10 +140,11 @@ class ClosureEngine {
   // The join on the lists of blocks of two or more elements: it fills the
   // tables and serves up to seven elements.
   std::uint32_t joinAtByLists(std::int32_t x, std::int32_t y) const;
+  std::uint32_t meetAtByMasks(std::int32_t x, std::int32_t y) const;
   std::uint32_t meetAtPacked(std::uint64_t a, std::uint64_t b, std::uint32_t corePair) const;
   std::uint32_t joinAtPacked(std::uint64_t a, std::uint64_t b, std::uint32_t corePair) const;
   std::int32_t joinByLists(std::int32_t x, std::int32_t y) const;
-  void buildCoreJoin();
+  void buildCoreTables();
   std::int32_t rankOfMasks(const std::uint16_t* m) const;
   std::int32_t idAt(std::uint32_t at) const;
   std::uint32_t pairAt(std::int32_t x, std::int32_t y) const {
