@@ -373,9 +373,9 @@ __attribute__((always_inline)) inline std::uint32_t ClosureEngine::meetAtByMasks
 
 __attribute__((always_inline)) inline std::uint32_t ClosureEngine::meetAt(std::int32_t x, std::int32_t y) const {
   if (packed_.empty()) return meetAtByMasks(x, y);
-  const std::uint64_t a = packed_[static_cast<std::size_t>(x)];
-  const std::uint64_t b = packed_[static_cast<std::size_t>(y)];
-  return meetAtPacked(a, b, corePairs_[(a & kCoreNumberMask) * kCoreCount + (b & kCoreNumberMask)]);
+  const std::uint64_t a = packedOf(x);
+  const std::uint64_t b = packedOf(y);
+  return meetAtPacked(a, b, corePairOf(a, b));
 }
 
 __attribute__((always_inline)) inline std::int32_t ClosureEngine::meetIds(std::int32_t x, std::int32_t y) const {
@@ -443,9 +443,9 @@ __attribute__((always_inline)) inline std::uint32_t ClosureEngine::joinAtPacked(
 
 __attribute__((always_inline)) inline std::uint32_t ClosureEngine::joinAt(std::int32_t x, std::int32_t y) const {
   if (packed_.empty()) return joinAtByLists(x, y);
-  const std::uint64_t a = packed_[static_cast<std::size_t>(x)];
-  const std::uint64_t b = packed_[static_cast<std::size_t>(y)];
-  return joinAtPacked(a, b, corePairs_[(a & kCoreNumberMask) * kCoreCount + (b & kCoreNumberMask)]);
+  const std::uint64_t a = packedOf(x);
+  const std::uint64_t b = packedOf(y);
+  return joinAtPacked(a, b, corePairOf(a, b));
 }
 
 __attribute__((always_inline)) inline std::int32_t ClosureEngine::joinIds(std::int32_t x, std::int32_t y) const {

@@ -225,6 +225,10 @@ class ClosureEngine {
   static constexpr std::int32_t laterShift(std::int32_t e) { return 10 * (e - kCoreElements + 1); }
   std::vector<std::uint64_t> packed_;
   LargeTable corePairs_;                      // meet's index | join's number << 16
+  std::uint64_t packedOf(std::int32_t id) const { return packed_[static_cast<std::size_t>(id)]; }
+  std::uint32_t corePairOf(std::uint64_t a, std::uint64_t b) const {
+    return corePairs_[(a & kCoreNumberMask) * kCoreCount + (b & kCoreNumberMask)];
+  }
   std::vector<CoreBlocks> coreBlocks_;
   LargeTable pairTable_;  // meet | join << 16, by id pair, when N <= kTableLimit
 };
