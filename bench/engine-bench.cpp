@@ -17,7 +17,7 @@
 #include "partcore/parallel.hpp"
 #include "partcore/subset.hpp"
 #include "partcore/table.hpp"
-#include "partgen/partgen.hpp"
+#include "tools/partgen/partgen.hpp"
 
 namespace {
 

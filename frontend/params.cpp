@@ -5,7 +5,7 @@
 #include <string_view>
 #include <thread>
 
-#include "frontend/platform.hpp"
+#include "platform/platform.hpp"
 #include "partcore/fatal.hpp"
 #include "partcore/numbers.hpp"
 

@@ -2,7 +2,7 @@
 // the input file (parameter or prompt) and an output file that never replaces an earlier one.
 #include "frontend/setup.hpp"
 
-#include "frontend/platform.hpp"
+#include "platform/platform.hpp"
 #include "frontend/stop-key.hpp"
 #include "partcore/fatal.hpp"
 #include "partcore/reader.hpp"

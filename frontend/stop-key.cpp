@@ -7,8 +7,8 @@
 #include <csignal>
 
 #include "frontend/params.hpp"
-#include "frontend/platform.hpp"
-#include "partcore/exit-status.hpp"
+#include "platform/platform.hpp"
+#include "platform/exit-status.hpp"
 
 namespace equ {
 

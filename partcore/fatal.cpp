@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "frontend/platform.hpp"
-#include "partcore/exit-status.hpp"
+#include "platform/platform.hpp"
+#include "platform/exit-status.hpp"
 
 namespace equ {
 namespace {

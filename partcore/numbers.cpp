@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "frontend/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace equ {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "frontend/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace equ {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "frontend/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace equ {
 

@@ -1,7 +1,7 @@
 // kspan-run.cpp - kspan: random k-sets of partitions (k from 2 to 8).
-#include "kspan/kspan-run.hpp"
+#include "apps/kspan/kspan-run.hpp"
 
-#include "sampling/sampling.hpp"
+#include "apps/sampling/sampling.hpp"
 
 namespace equ {
 

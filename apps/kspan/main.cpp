@@ -1,3 +1,3 @@
-#include "kspan/kspan-run.hpp"
+#include "apps/kspan/kspan-run.hpp"
 
 int main(int argc, char** argv) { return equ::runKspan(argc, argv); }

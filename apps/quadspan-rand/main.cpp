@@ -1,3 +1,3 @@
-#include "quadspan-rand/quadspan-rand-run.hpp"
+#include "apps/quadspan-rand/quadspan-rand-run.hpp"
 
 int main(int argc, char** argv) { return equ::runQuadspanRand(argc, argv); }

@@ -1,7 +1,7 @@
 // quadspan-rand-run.cpp - quadspan-rand: random four-sets of partitions.
-#include "quadspan-rand/quadspan-rand-run.hpp"
+#include "apps/quadspan-rand/quadspan-rand-run.hpp"
 
-#include "sampling/sampling.hpp"
+#include "apps/sampling/sampling.hpp"
 
 namespace equ {
 

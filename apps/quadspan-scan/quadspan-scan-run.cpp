@@ -1,19 +1,19 @@
 // quadspan-scan-run.cpp - the scan of all four-sets {i1 < i2 < i3 < i4}.
 // Work is split by i2 within one i1 and written back in scan order, so every
 // thread count writes the same files as one thread.
-#include "quadspan-scan/quadspan-scan-run.hpp"
+#include "apps/quadspan-scan/quadspan-scan-run.hpp"
 
 #include <algorithm>
 #include <memory>
 
 #include "frontend/params.hpp"
-#include "frontend/platform.hpp"
+#include "platform/platform.hpp"
 #include "frontend/run-clock.hpp"
 #include "frontend/setup.hpp"
 #include "frontend/stop-key.hpp"
 #include "partcore/engine.hpp"
 #include "partcore/orbit-scan.hpp"
-#include "partcore/exit-status.hpp"
+#include "platform/exit-status.hpp"
 #include "partcore/fatal.hpp"
 #include "partcore/numbers.hpp"
 #include "partcore/parallel.hpp"

@@ -1,13 +1,13 @@
 // quadspan-sieve-run.cpp - reads the scanner's generating four-sets back and
 // reports those that are not antichains.
-#include "quadspan-sieve/quadspan-sieve-run.hpp"
+#include "apps/quadspan-sieve/quadspan-sieve-run.hpp"
 
 #include <string>
 #include <string_view>
 
 #include "frontend/params.hpp"
 #include "frontend/setup.hpp"
-#include "partcore/exit-status.hpp"
+#include "platform/exit-status.hpp"
 #include "partcore/fatal.hpp"
 #include "partcore/meet-join.hpp"
 #include "partcore/numbers.hpp"

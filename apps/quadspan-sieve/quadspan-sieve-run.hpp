@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frontend/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace equ {
 

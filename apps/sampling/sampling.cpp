@@ -2,17 +2,17 @@
 // Sets are drawn in order on the calling thread, closed (possibly on several
 // threads) and then counted and listed in draw order, so every thread count
 // writes the same files as one thread.
-#include "sampling/sampling.hpp"
+#include "apps/sampling/sampling.hpp"
 
 #include <algorithm>
 #include <memory>
 
-#include "frontend/platform.hpp"
+#include "platform/platform.hpp"
 #include "frontend/run-clock.hpp"
 #include "frontend/setup.hpp"
 #include "frontend/stop-key.hpp"
 #include "partcore/engine.hpp"
-#include "partcore/exit-status.hpp"
+#include "platform/exit-status.hpp"
 #include "partcore/fatal.hpp"
 #include "partcore/numbers.hpp"
 #include "partcore/parallel.hpp"

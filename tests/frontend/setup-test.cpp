@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "frontend/platform.hpp"
+#include "platform/platform.hpp"
 #include "frontend/stop-key.hpp"
 #include "partcore/table.hpp"
 #include "support/fake-console.hpp"

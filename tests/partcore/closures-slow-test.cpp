@@ -2,7 +2,7 @@
 // with the naive fixed point on Part(5)) on large seeded samples.
 #include <gtest/gtest.h>
 
-#include "closure-oracle.hpp"
+#include "support/closure-oracle.hpp"
 
 namespace equ::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "part-tables.hpp"
+#include "support/part-tables.hpp"
 #include "partcore/lookup.hpp"
 #include "partcore/subset.hpp"
 #include "partcore/table.hpp"

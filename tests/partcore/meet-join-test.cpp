@@ -7,7 +7,7 @@
 #include <memory>
 #include <numeric>
 
-#include "part-tables.hpp"
+#include "support/part-tables.hpp"
 #include "partcore/lookup.hpp"
 #include "partcore/meet-join.hpp"
 #include "partcore/table.hpp"

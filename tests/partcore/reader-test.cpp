@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "part-tables.hpp"
+#include "support/part-tables.hpp"
 #include "partcore/reader.hpp"
 #include "partcore/table.hpp"
 

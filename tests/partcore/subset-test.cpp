@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "closure-oracle.hpp"
+#include "support/closure-oracle.hpp"
 #include "partcore/subset.hpp"
 #include "partcore/table.hpp"
 

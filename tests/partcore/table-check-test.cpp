@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "part-tables.hpp"
+#include "support/part-tables.hpp"
 #include "partcore/table-check.hpp"
 #include "partcore/table.hpp"
 

@@ -1,7 +1,7 @@
 // table-test.cpp - code order, equality and the printed forms of codes.
 #include <gtest/gtest.h>
 
-#include "part-tables.hpp"
+#include "support/part-tables.hpp"
 #include "partcore/table.hpp"
 
 namespace equ::test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace equ::test {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "partgen/partgen.hpp"
+#include "tools/partgen/partgen.hpp"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);

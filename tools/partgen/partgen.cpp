@@ -1,6 +1,6 @@
 // partgen.cpp - the Part(n) generator: all partitions of {1..n}, sorted by
 // code, written as number lines with block-notation companions; CR LF lines.
-#include "partgen/partgen.hpp"
+#include "tools/partgen/partgen.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sampling/sampling.hpp"
+#include "apps/sampling/sampling.hpp"
 
 namespace equ {
 namespace {

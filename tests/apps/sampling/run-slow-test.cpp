@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "apps/usage/program-texts.hpp"
-#include "partcore/part-tables.hpp"
+#include "support/program-texts.hpp"
+#include "support/part-tables.hpp"
 #include "support/fake-console.hpp"
 #include "support/pty-harness.hpp"
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "apps/usage/program-texts.hpp"
-#include "partcore/part-tables.hpp"
+#include "support/program-texts.hpp"
+#include "support/part-tables.hpp"
 #include "partcore/random.hpp"
 #include "partcore/subset.hpp"
-#include "sampling/sampling.hpp"
+#include "apps/sampling/sampling.hpp"
 #include "support/pty-harness.hpp"
 
 namespace equ {

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "apps/usage/program-texts.hpp"
-#include "partgen/partgen.hpp"
+#include "support/program-texts.hpp"
+#include "tools/partgen/partgen.hpp"
 #include "support/fake-console.hpp"
 #include "support/pty-harness.hpp"
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "frontend/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace equ {
 

@@ -4,11 +4,11 @@
 
 #include <sstream>
 
-#include "part-tables.hpp"
+#include "support/part-tables.hpp"
 #include "partcore/lookup.hpp"
 #include "partcore/table-check.hpp"
 #include "partcore/table.hpp"
-#include "partgen/partgen.hpp"
+#include "tools/partgen/partgen.hpp"
 
 namespace equ::test {
 namespace {

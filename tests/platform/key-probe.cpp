@@ -16,7 +16,7 @@
 #include <string>
 
 #include "frontend/params.hpp"
-#include "frontend/platform.hpp"
+#include "platform/platform.hpp"
 #include "frontend/stop-key.hpp"
 #include "partcore/fatal.hpp"
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/oracle.hpp"
+#include "support/engine-oracle.hpp"
 #include "partcore/engine.hpp"
 #include "partcore/orbit-scan.hpp"
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "part-tables.hpp"
+#include "support/part-tables.hpp"
 #include "partcore/lookup.hpp"
 #include "partcore/meet-join.hpp"
 #include "partcore/subset.hpp"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "frontend/setup.hpp"
-#include "partcore/exit-status.hpp"
-#include "scan-sieve-support.hpp"
+#include "platform/exit-status.hpp"
+#include "support/scan-sieve-support.hpp"
 #include "support/pty-harness.hpp"
 
 namespace equ {

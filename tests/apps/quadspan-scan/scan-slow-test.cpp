@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scan-sieve-support.hpp"
+#include "support/scan-sieve-support.hpp"
 #include "support/pty-harness.hpp"
 
 namespace equ {

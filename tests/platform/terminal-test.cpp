@@ -6,7 +6,7 @@
 #include <csignal>
 #include <string>
 
-#include "partcore/exit-status.hpp"
+#include "platform/exit-status.hpp"
 #include "support/pty-harness.hpp"
 
 namespace equ {

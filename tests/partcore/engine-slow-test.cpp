@@ -2,7 +2,7 @@
 // 4-sets and scanPair rows of Part(7), random k-sets (k = 2..8) of Part(8).
 #include <gtest/gtest.h>
 
-#include "oracle.hpp"
+#include "support/engine-oracle.hpp"
 
 namespace equ::test {
 namespace {

@@ -9,9 +9,9 @@
 #include "partcore/engine.hpp"
 #include "partcore/lookup.hpp"
 #include "partcore/meet-join.hpp"
-#include "partcore/part-tables.hpp"
+#include "support/part-tables.hpp"
 #include "partcore/subset.hpp"
-#include "oracle.hpp"
+#include "support/engine-oracle.hpp"
 #include "partcore/table.hpp"
 #include "support/fake-console.hpp"
 

@@ -12,7 +12,7 @@
 
 #include "partcore/engine.hpp"
 #include "partcore/subset.hpp"
-#include "partcore/part-tables.hpp"
+#include "support/part-tables.hpp"
 #include "partcore/table.hpp"
 
 namespace equ::test {

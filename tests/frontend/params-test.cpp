@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/usage/program-texts.hpp"
+#include "support/program-texts.hpp"
 #include "frontend/params.hpp"
 #include "support/fake-console.hpp"
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "frontend/setup.hpp"
-#include "partcore/part-tables.hpp"
+#include "support/part-tables.hpp"
 #include "partcore/subset.hpp"
-#include "partgen/partgen.hpp"
-#include "quadspan-scan/quadspan-scan-run.hpp"
+#include "tools/partgen/partgen.hpp"
+#include "apps/quadspan-scan/quadspan-scan-run.hpp"
 #include "support/fake-console.hpp"
 
 namespace equ::test {

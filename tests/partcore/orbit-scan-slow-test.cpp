@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/oracle.hpp"
+#include "support/engine-oracle.hpp"
 #include "partcore/engine.hpp"
 #include "partcore/orbit-scan.hpp"
 

@@ -1,6 +1,6 @@
 // platform.cpp - text files, output files, clocks and the error stop.
 // The console itself lives in terminal.cpp.
-#include "frontend/platform.hpp"
+#include "platform/platform.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "partcore/exit-status.hpp"
+#include "platform/exit-status.hpp"
 
 namespace equ {
 

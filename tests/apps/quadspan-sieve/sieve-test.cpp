@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "frontend/setup.hpp"
-#include "partcore/exit-status.hpp"
-#include "partcore/part-tables.hpp"
-#include "quadspan-sieve/quadspan-sieve-run.hpp"
-#include "scan-sieve-support.hpp"
+#include "platform/exit-status.hpp"
+#include "support/part-tables.hpp"
+#include "apps/quadspan-sieve/quadspan-sieve-run.hpp"
+#include "support/scan-sieve-support.hpp"
 #include "support/pty-harness.hpp"
 
 namespace equ {

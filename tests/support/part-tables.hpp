@@ -9,7 +9,7 @@
 
 #include "partcore/reader.hpp"
 #include "partcore/table.hpp"
-#include "partgen/partgen.hpp"
+#include "tools/partgen/partgen.hpp"
 #include "support/fake-console.hpp"
 
 namespace equ::test {
