@@ -67,14 +67,7 @@ std::int32_t referenceClose(const std::int32_t* set, int k, bool memberList) {
     ready[memberList ? 1 : 0] = true;
     readyFor[memberList ? 1 : 0] = equ::table().N;
   }
-  equ::clearSubset(s);
-  for (int i = 0; i < k; ++i) equ::addMember(s, set[i]);
-  if (memberList) {
-    equ::closeByMemberList(s);
-  } else {
-    equ::closeByFlagScan(s);
-  }
-  return s.count;
+  return equ::closeIndices(s, set, k, memberList ? equ::ReferenceClosure::MemberList : equ::ReferenceClosure::FlagScan);
 }
 
 // Closure of a fixed batch of seeded random k-sets of Part(n), the same

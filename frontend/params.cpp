@@ -53,13 +53,11 @@ void initParams(Program program, int argc, const char* const* argv) {
     const std::string_view value = arg.substr(eq + 1);
     std::uint64_t v = 0;
     if (name == "seed") {
-      if (program == Program::QuadspanScan || program == Program::QuadspanSieve) {
-        badOption(arg, "this program draws nothing at random");
-      }
+      if (!programRow(program).takesSeed) badOption(arg, "this program draws nothing at random");
       if (!parseUnsigned(value, UINT64_MAX, v)) badOption(arg, "expected --seed=S, S a non-negative integer");
       p.seed = v;
     } else if (name == "threads") {
-      if (program == Program::QuadspanSieve) badOption(arg, "this program runs on one thread");
+      if (!programRow(program).takesThreads) badOption(arg, "this program runs on one thread");
       if (!parseUnsigned(value, 1024, v) || v == 0) badOption(arg, "expected --threads=K, K from 1 to 1024");
       p.threads = static_cast<std::int32_t>(v);
     } else if (name == "closure") {
@@ -121,19 +119,7 @@ std::int32_t threadCount() {
 }
 
 void showHelp() {
-  if (params().program != Program::Kspan) return;
-  static constexpr const char* kHelp[] = {
-      "The program counts random k-element subsets generating Part(n).",
-      "It is controlled by parameters (use a shortcut in Windows).",
-      "The parameters are, in this order:",
-      ": input file (in the same folder) with Part(n); n is implicit in it",
-      ": How much details? (1,2,3,4",
-      "  How many random tests?",
-      "  How frequently print a dot?",
-      "  The size of candidate generating subsets, 2,...,8; default=4).",
-      "",
-  };
-  for (const char* line : kHelp) console().line(line);
+  for (const std::string_view line : programRow(params().program).help) console().line(std::string(line));
 }
 
 }  // namespace equ

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace equ {
+#include "frontend/program.hpp"
 
-enum class Program { Kspan, QuadspanRand, QuadspanScan, QuadspanSieve };
+namespace equ {
 
 struct RunParams {
   Program program = Program::Kspan;
@@ -54,7 +54,7 @@ void readDetailLevel();
 std::int32_t readStartIndex(std::int32_t N);
 // Threads of a run: --threads=K, else every core.
 std::int32_t threadCount();
-// The nine lines of kspan's help; nothing for the other programs.
+// The program's help lines (kspan's nine; nothing for the others).
 void showHelp();
 
 }  // namespace equ

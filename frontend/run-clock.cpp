@@ -2,6 +2,8 @@
 // Texts show the time of day; durations come from a clock that midnight does not reset.
 #include "frontend/run-clock.hpp"
 
+#include "frontend/setup.hpp"
+
 #include "frontend/stop-key.hpp"
 #include "partcore/numbers.hpp"
 
@@ -62,6 +64,29 @@ void writeReport(const std::vector<std::string>& lines) {
   con.line();
   con.line();
   for (const auto& line : lines) con.line(line);
+}
+
+RunClock beginTimedRun(Program program) {
+  const RunClock start = readRunClock();
+  const std::string banner = bannerLine(program);
+  console().line(banner);
+  runFiles().output.line(banner);
+  writeStartLine(start);
+  return start;
+}
+
+void endTimedRun(Program program, const RunClock& start) {
+  const RunClock end = readRunClock();
+  Console& con = console();
+  OutputFile& out = runFiles().output;
+  con.line();
+  out.line();
+  const bool endLine = programRow(program).endLine;
+  if (endLine) writeEndLine(end);
+  const double seconds = elapsedSeconds(start, end);
+  writeElapsedLine(con, seconds);
+  if (endLine) out.line();
+  writeElapsedLine(out, seconds);
 }
 
 void finishRun(bool indented) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/program.hpp"
 #include "platform/platform.hpp"
 
 namespace equ {
@@ -33,6 +34,13 @@ void writeElapsedLine(Sink& sink, double seconds);
 // The statistics of a run: two empty lines and the lines to the output
 // file, then the same to the console.
 void writeReport(const std::vector<std::string>& lines);
+
+// The start of a timed run: the banner on the console and in the output file,
+// then the start line. Returns the start stamp.
+RunClock beginTimedRun(Program program);
+// The end of a timed run, after its report: a blank line on both, the end
+// line where the program writes one, and the elapsed time on both.
+void endTimedRun(Program program, const RunClock& start);
 
 // The thank-you line (indented by eight blanks for quadspan-scan), closing of
 // the input and the output file, two line reads. The caller then exits with 0.

@@ -34,19 +34,7 @@ void baseSetNotice() {
 }  // namespace
 
 std::string bannerLine(Program program) {
-  std::string line;
-  switch (program) {
-    case Program::Kspan:
-      line = "\"kspan\" ver. April 18 on k-generation of Equ(n); ";
-      break;
-    case Program::QuadspanRand:
-      line = "\"quadspan\" ver. April 16 on 4-generation of Equ(n); ";
-      break;
-    case Program::QuadspanScan:
-    case Program::QuadspanSieve:
-      line = "\"quadspan\" ver. April 14 on 4-generation of Equ(n); ";
-      break;
-  }
+  std::string line(programRow(program).banner);
   line.append(kAttribution);
   return line;
 }
@@ -56,32 +44,22 @@ std::string_view acknowledgementLine() {
 }
 
 void runSetup(Program program) {
+  const ProgramRow& row = programRow(program);
   Console& con = console();
-  switch (program) {
-    case Program::Kspan:
-      // Parameter errors come before anything is written.
-      readTestsAndDotStep();
-      readSubsetSize();
-      con.line(bannerLine(program));
-      con.line(acknowledgementLine());
-      showHelp();
-      baseSetNotice();
-      break;
-    case Program::QuadspanRand:
-      readTestsAndDotStep();
-      con.line(bannerLine(program));
-      con.line(acknowledgementLine());
-      baseSetNotice();
-      break;
-    case Program::QuadspanScan:
-      con.line(bannerLine(program));
-      con.line(acknowledgementLine());
-      con.line();
-      break;
-    case Program::QuadspanSieve:
-      con.line(bannerLine(program));
-      openSieveFiles(paramText(1));
-      return;
+  // Parameter errors come before anything is written.
+  if (row.readsTestsAndDots) readTestsAndDotStep();
+  if (row.readsSubsetSize) readSubsetSize();
+  con.line(bannerLine(program));
+  if (row.opensOwnFiles) {
+    openSieveFiles(paramText(1));
+    return;
+  }
+  con.line(acknowledgementLine());
+  showHelp();
+  if (row.baseSetNotice) {
+    baseSetNotice();
+  } else {
+    con.line();
   }
   readDetailLevel();
   openInputFile(program);
@@ -162,8 +140,9 @@ void loadTable(Program program) {
   stopRequested = false;
   startIndexGiven = false;
   ReaderOptions options;
-  options.echoHeaders = program == Program::QuadspanScan;
-  if (program == Program::Kspan || program == Program::QuadspanRand) {
+  const ProgramRow& row = programRow(program);
+  options.echoHeaders = row.echoHeaders;
+  if (row.progressCommas) {
     options.progressCommas = true;
     options.commaStep = params().commaStep;
   }

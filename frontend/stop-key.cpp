@@ -105,9 +105,9 @@ void pollStopKey() {
     notice();
     return;
   }
-  // A scan started without a start index cannot be stopped by the key; keys
-  // typed meanwhile stay queued for the closing waits.
-  if (params().program == Program::QuadspanScan && !startIndexGiven) return;
+  // Where the key needs a start index (a whole scan cannot be stopped by it),
+  // keys typed meanwhile stay queued for the closing waits.
+  if (programRow(params().program).stopKey == StopKeyRule::WithStartIndex && !startIndexGiven) return;
   if (console().pollKey() == Key::AltR) notice();
 }
 

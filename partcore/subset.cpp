@@ -120,4 +120,15 @@ void printSubset(const PartitionSubset& s) {
   waitForEnter();
 }
 
+std::int32_t closeIndices(PartitionSubset& s, const std::int32_t* indices, int k, ReferenceClosure how) {
+  clearSubset(s);
+  for (int l = 0; l < k; ++l) addMember(s, indices[l]);
+  if (how == ReferenceClosure::MemberList) {
+    closeByMemberList(s);
+  } else {
+    closeByFlagScan(s);
+  }
+  return s.count;
+}
+
 }  // namespace equ

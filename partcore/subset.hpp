@@ -26,6 +26,11 @@ void addCode(const std::uint8_t* p, PartitionSubset& s);
 void closeByMemberList(PartitionSubset& s);
 // Closure in passes over the flags (quadspan-scan, quadspan-rand).
 void closeByFlagScan(PartitionSubset& s);
+// The two routines, for callers that pick one per run.
+enum class ReferenceClosure { MemberList, FlagScan };
+// Empties s, puts in the k distinct indices and closes them by the routine;
+// returns the closure's size. s must have a member list for MemberList.
+std::int32_t closeIndices(PartitionSubset& s, const std::int32_t* indices, int k, ReferenceClosure how);
 // Diagnostic listing on the console, then a wait.
 void printSubset(const PartitionSubset& s);
 

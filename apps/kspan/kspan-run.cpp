@@ -1,10 +1,66 @@
-// kspan-run.cpp - kspan: random k-sets of partitions (k from 2 to 8).
+// kspan-run.cpp - kspan: random k-sets of partitions (k from 2 to 8), listed as
+// "The a- b- c- d-th partitions ...".
 #include "apps/kspan/kspan-run.hpp"
 
-#include "apps/sampling/sampling.hpp"
+#include "partcore/numbers.hpp"
 
 namespace equ {
 
-int runKspan(int argc, const char* const* argv) { return runSampler(Program::Kspan, argc, argv); }
+namespace {
+
+// A repeated index is drawn again; the indices before it stay.
+void drawKspan(Random& rng, std::uint32_t N, std::int32_t k, std::int32_t* index) {
+  for (std::int32_t l = 0; l < k; ++l) {
+    for (;;) {
+      const auto r = static_cast<std::int32_t>(1 + rng.below(N));
+      bool repeated = false;
+      for (std::int32_t m = 0; m < l; ++m) repeated = repeated || index[m] == r;
+      if (!repeated) {
+        index[l] = r;
+        break;
+      }
+    }
+  }
+}
+
+std::string indexList(const std::int32_t* index, std::int32_t k) {
+  std::string text = "The";
+  for (std::int32_t l = 0; l < k; ++l) {
+    text += ' ';
+    text += std::to_string(index[l]);
+    text += '-';
+  }
+  return text;
+}
+
+std::string kspanResultLine(const std::int32_t* index, std::int32_t k, std::int32_t n) {
+  return indexList(index, k) + "th partitions generate Equ(" + std::to_string(n) + ").";
+}
+
+std::string kspanSizeLine(const std::int32_t* index, std::int32_t k, std::int32_t c) {
+  return indexList(index, k) + "th partitions generate a sublattice of size " + std::to_string(c);
+}
+
+std::vector<std::string> kspanReport(std::int32_t k, const SampleTotals& totals, std::int32_t n, std::int32_t N) {
+  const ReportFigures f = reportFigures(totals, N);
+  const std::string ks = std::to_string(k);
+  return {
+      "n=" + std::to_string(n) + " g=" + ks + " Out of " + std::to_string(totals.t) + " " + ks +
+          "-sets, there are " + std::to_string(totals.g) + " generating ones,",
+      "which are " + formatFixed(f.P, 4, 3) + " % of the cases considered.",
+      "Also, the average of  |{p1,...,p" + ks + "}| is " + formatFixed(f.A, 2, 30) + " ,",
+      "   which is " + formatFixed(f.M, 4, 3) + " % of the maximum size, " + std::to_string(N) + ".",
+  };
+}
+
+constexpr SamplingRules kKspanRules{Program::Kspan,     true,          ReferenceClosure::MemberList,
+                                    drawKspan,          kspanResultLine, kspanSizeLine,
+                                    kspanReport,        " or a smaller subset size."};
+
+}  // namespace
+
+const SamplingRules& kspanRules() { return kKspanRules; }
+
+int runKspan(int argc, const char* const* argv) { return runSampler(kKspanRules, argc, argv); }
 
 }  // namespace equ

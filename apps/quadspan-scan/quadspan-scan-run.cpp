@@ -17,6 +17,7 @@
 #include "partcore/fatal.hpp"
 #include "partcore/numbers.hpp"
 #include "partcore/parallel.hpp"
+#include "partcore/result-line.hpp"
 #include "partcore/subset.hpp"
 #include "partcore/table-check.hpp"
 #include "partcore/table.hpp"
@@ -58,13 +59,8 @@ class ReferenceScanner final : public PairScanner {
     const std::int32_t N = table().N;
     for (std::int32_t i3 = i2 + 1; i3 <= N; ++i3) {
       for (std::int32_t i4 = i3 + 1; i4 <= N; ++i4) {
-        clearSubset(work_);
-        addMember(work_, i1);
-        addMember(work_, i2);
-        addMember(work_, i3);
-        addMember(work_, i4);
-        closeByFlagScan(work_);
-        sizes.push_back(work_.count);
+        const std::int32_t set[4] = {i1, i2, i3, i4};
+        sizes.push_back(closeIndices(work_, set, 4, ReferenceClosure::FlagScan));
       }
     }
   }
@@ -132,7 +128,6 @@ ScanTotals scanQuadruples() {
 
   Console& con = console();
   OutputFile& out = runFiles().output;
-  const std::string equTail = "}-th partitions generate Equ(" + std::to_string(tab.ne) + ").";
   bool endRecorded = false;
   beginRunKeys();
   for (std::int32_t i1 = r.s; i1 <= N; ++i1) {
@@ -172,19 +167,17 @@ ScanTotals scanQuadruples() {
         } else {
           for (std::size_t k = 0; k < rowLength; ++k) {
             const std::int32_t c = row[k];
-            const std::int32_t i4 = i3 + 1 + static_cast<std::int32_t>(k);
+            const std::int32_t set[4] = {i1, i2, i3, i3 + 1 + static_cast<std::int32_t>(k)};
             rowSum += c;
             // Each result line goes out in one write, line end included: the
             // file buffer may reach the disk between two writes, and a scan
             // killed just then must not leave half a line for the sieve.
             if (c == N) {
               ++rowGenerating;
-              out.write("The {" + std::to_string(i1) + ", " + std::to_string(i2) + ", " + std::to_string(i3) + ", " +
-                        std::to_string(i4) + equTail + "\r\n");
+              out.write(fourSetResultLine(set, tab.ne) + "\r\n");
             }
             if (V >= 3) {
-              out.write("  |[{" + std::to_string(i1) + ", " + std::to_string(i2) + ", " + std::to_string(i3) + ", " +
-                        std::to_string(i4) + "}-th partitions}]| = " + std::to_string(c) + "\r\n");
+              out.write(fourSetSizeLine(set, c) + "\r\n");
             }
           }
         }
@@ -217,11 +210,7 @@ int runQuadspanScan(int argc, const char* const* argv) {
   Console& con = console();
   OutputFile& out = runFiles().output;
 
-  const RunClock start = readRunClock();
-  const std::string banner = bannerLine(Program::QuadspanScan);
-  con.line(banner);
-  out.line(banner);
-  writeStartLine(start);
+  const RunClock start = beginTimedRun(Program::QuadspanScan);
 
   const ScanTotals r = scanQuadruples();
   const std::vector<std::string> report = scanReport(tab.ne, tab.N, r.g, r.t, r.S);
@@ -234,15 +223,8 @@ int runQuadspanScan(int argc, const char* const* argv) {
   }
   writeReport(report);
 
-  const RunClock end = readRunClock();
-  con.line();
-  out.line();
-  writeEndLine(end);
-  const double seconds = elapsedSeconds(start, end);
-  writeElapsedLine(con, seconds);
-  out.line();
-  writeElapsedLine(out, seconds);
-  finishRun(true);
+  endTimedRun(Program::QuadspanScan, start);
+  finishRun(programRow(Program::QuadspanScan).indentedThanks);
 
   if (wholeRange) {
     const std::int64_t N = tab.N;

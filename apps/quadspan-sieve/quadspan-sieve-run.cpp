@@ -11,6 +11,7 @@
 #include "partcore/fatal.hpp"
 #include "partcore/meet-join.hpp"
 #include "partcore/numbers.hpp"
+#include "partcore/result-line.hpp"
 #include "partcore/table-check.hpp"
 #include "partcore/table.hpp"
 
@@ -22,15 +23,6 @@ namespace {
   fatalError("The result file cannot be used: line " + std::to_string(lineNumber) + " " + why);
 }
 
-// The element count written after "Equ(" on a result line, when there is one.
-bool equCount(std::string_view rest, std::int32_t& n) {
-  const std::size_t at = rest.find("Equ(");
-  if (at == std::string_view::npos) return false;
-  const std::size_t close = rest.find(')', at);
-  if (close == std::string_view::npos) return false;
-  return parseInt32(rest.substr(at + 4, close - at - 4), n);
-}
-
 }  // namespace
 
 std::vector<FourSet> readScanResult(TextReader& result) {
@@ -40,31 +32,19 @@ std::vector<FourSet> readScanResult(TextReader& result) {
   std::int64_t lineNumber = 0;
   while (result.readLine(line)) {
     lineNumber = add64(lineNumber, 1);
-    if (line.compare(0, 5, "The {") != 0) continue;
-    std::string_view rest(line);
-    rest.remove_prefix(5);
-    std::int32_t index[4];
-    for (int i = 0; i < 3; ++i) {
-      const std::size_t comma = rest.find(',');
-      // A missing comma leaves nothing before it to convert: the empty text.
-      const std::string_view text = comma == std::string_view::npos ? std::string_view() : rest.substr(0, comma);
-      index[i] = int32OrStop(text);
-      // The separator is a comma and one blank; the blank is skipped unread.
-      rest.remove_prefix(comma == std::string_view::npos ? rest.size() : std::min(rest.size(), comma + 2));
-    }
-    const std::size_t brace = rest.find('}');
-    index[3] = int32OrStop(brace == std::string_view::npos ? std::string_view() : rest.substr(0, brace));
+    ParsedResultLine parsed;
+    if (!parseFourSetResultLine(line, parsed)) continue;
     FourSet set{};
     for (int i = 0; i < 4; ++i) {
-      if (index[i] < 1 || index[i] > tab.N) {
-        refuseLine(lineNumber, "names partition " + std::to_string(index[i]) + ", but the list holds " +
+      const std::int32_t index = parsed.index[i];
+      if (index < 1 || index > tab.N) {
+        refuseLine(lineNumber, "names partition " + std::to_string(index) + ", but the list holds " +
                                    std::to_string(tab.N) + ".");
       }
-      set[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(index[i]);
+      set[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(index);
     }
-    std::int32_t n = 0;
-    if (brace != std::string_view::npos && equCount(rest.substr(brace), n) && n != tab.ne) {
-      refuseLine(lineNumber, "is about Equ(" + std::to_string(n) + "), but the list is Part(" +
+    if (parsed.namesEqu && parsed.n != tab.ne) {
+      refuseLine(lineNumber, "is about Equ(" + std::to_string(parsed.n) + "), but the list is Part(" +
                                  std::to_string(tab.ne) + ").");
     }
     sets.push_back(set);

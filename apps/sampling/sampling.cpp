@@ -23,25 +23,10 @@
 
 namespace equ {
 
-std::vector<std::string> samplerReport(Program program, std::int32_t k, const SampleTotals& totals,
-                                       std::int32_t n, std::int32_t N) {
+ReportFigures reportFigures(const SampleTotals& totals, std::int32_t N) {
   const double A = static_cast<double>(totals.S) / static_cast<double>(totals.t);
-  const double M = A * 100.0 / static_cast<double>(N);
-  const double P = static_cast<double>(mul64(totals.g, 100)) / static_cast<double>(totals.t);
-  const std::string ks = std::to_string(k);
-  std::vector<std::string> lines;
-  if (program == Program::Kspan) {
-    lines.push_back("n=" + std::to_string(n) + " g=" + ks + " Out of " + std::to_string(totals.t) + " " + ks +
-                    "-sets, there are " + std::to_string(totals.g) + " generating ones,");
-  } else {
-    lines.push_back("n=" + std::to_string(n) + ". Out of " + std::to_string(totals.t) + " 4-sets, there are " +
-                    std::to_string(totals.g) + " generating ones,");
-  }
-  lines.push_back("which are " + formatFixed(P, 4, 3) + " % of the cases considered.");
-  lines.push_back("Also, the average of  |{p1,...,p" + (program == Program::Kspan ? ks : std::string("4")) +
-                  "}| is " + formatFixed(A, 2, 30) + " ,");
-  lines.push_back("   which is " + formatFixed(M, 4, 3) + " % of the maximum size, " + std::to_string(N) + ".");
-  return lines;
+  return {static_cast<double>(mul64(totals.g, 100)) / static_cast<double>(totals.t), A,
+          A * 100.0 / static_cast<double>(N)};
 }
 
 namespace {
@@ -59,24 +44,14 @@ class SetCloser {
   virtual std::int32_t close(const std::int32_t* indices, int k) = 0;
 };
 
-// The straightforward closures: the member list for kspan, the flag scan for
-// quadspan-rand, on a work subset reused by every test.
+// The straightforward closure of the program, on a work subset reused by every test.
 class ReferenceCloser final : public SetCloser {
  public:
-  explicit ReferenceCloser(bool memberList) : memberList_(memberList) { initSubset(work_, memberList); }
-  std::int32_t close(const std::int32_t* indices, int k) override {
-    clearSubset(work_);
-    for (int l = 0; l < k; ++l) addMember(work_, indices[l]);
-    if (memberList_) {
-      closeByMemberList(work_);
-    } else {
-      closeByFlagScan(work_);
-    }
-    return work_.count;
-  }
+  explicit ReferenceCloser(ReferenceClosure how) : how_(how) { initSubset(work_, how == ReferenceClosure::MemberList); }
+  std::int32_t close(const std::int32_t* indices, int k) override { return closeIndices(work_, indices, k, how_); }
 
  private:
-  bool memberList_;
+  ReferenceClosure how_;
   PartitionSubset work_;
 };
 
@@ -90,24 +65,9 @@ class FastCloser final : public SetCloser {
   std::unique_ptr<EngineWorkspace> ws_;
 };
 
-std::string indexListKspan(const DrawnSet& set, int k) {
-  std::string text = "The";
-  for (int l = 0; l < k; ++l) {
-    text += ' ';
-    text += std::to_string(set.index[l]);
-    text += '-';
-  }
-  return text;
-}
-
-std::string indexListQuad(const DrawnSet& set) {
-  return "{" + std::to_string(set.index[0]) + ", " + std::to_string(set.index[1]) + ", " +
-         std::to_string(set.index[2]) + ", " + std::to_string(set.index[3]) + "}";
-}
-
 class Sampler {
  public:
-  Sampler(Program program, std::int32_t k) : program_(program), k_(k) {}
+  Sampler(const SamplingRules& rules, std::int32_t k) : rules_(rules), k_(k) {}
 
   SampleTotals run() {
     const std::int32_t T = readTestsAndDotStep();
@@ -115,7 +75,6 @@ class Sampler {
     stopRequested = false;
     const PartitionTable& tab = table();
     const std::int32_t N = tab.N;
-    const std::string equLine = "th partitions generate Equ(" + std::to_string(tab.ne) + ").";
     OutputFile& out = runFiles().output;
 
     // The straightforward closures share one work subset, so they run on one thread.
@@ -127,7 +86,7 @@ class Sampler {
     std::vector<std::unique_ptr<SetCloser>> closers;
     for (int i = 0; i < threads; ++i) {
       if (reference) {
-        closers.push_back(std::make_unique<ReferenceCloser>(program_ == Program::Kspan));
+        closers.push_back(std::make_unique<ReferenceCloser>(rules_.reference));
       } else {
         closers.push_back(std::make_unique<FastCloser>(*engine));
       }
@@ -152,7 +111,7 @@ class Sampler {
       // same sets as drawing each just before its test.
       const std::int64_t size = std::min<std::int64_t>(kBatch * chunk, target - totals.t);
       batch.resize(static_cast<std::size_t>(size));
-      for (auto& set : batch) draw(rng, N, set);
+      for (auto& set : batch) rules_.draw(rng, static_cast<std::uint32_t>(N), k_, set.index);
       auto work = [&](std::int64_t j, std::vector<std::int32_t>& sizes, int worker) {
         sizes.clear();
         SetCloser& closer = *closers[static_cast<std::size_t>(worker)];
@@ -163,7 +122,7 @@ class Sampler {
       };
       auto deliver = [&](std::int64_t j, std::vector<std::int32_t>& sizes) {
         for (std::size_t m = 0; m < sizes.size(); ++m) {
-          if (!deliverTest(batch[static_cast<std::size_t>(j * chunk) + m], sizes[m], totals, target, equLine, out)) {
+          if (!deliverTest(batch[static_cast<std::size_t>(j * chunk) + m], sizes[m], totals, target, out)) {
             finished = true;
             return false;
           }
@@ -191,94 +150,44 @@ class Sampler {
 
   // Counts and lists one test, in draw order; false when sampling ends with it.
   bool deliverTest(const DrawnSet& set, std::int32_t c, SampleTotals& totals, std::int64_t target,
-                   const std::string& equLine, OutputFile& out) const {
+                   OutputFile& out) const {
     totals.t = add64(totals.t, 1);
     progressDots(totals.t, params().D);
     pollStopKey();
     totals.S = add64(totals.S, c);
     if (c == table().N) {
       totals.g = add64(totals.g, 1);
-      if (params().V >= 2) out.line(generatingLine(set, equLine));
+      if (params().V >= 2) out.line(rules_.resultLine(set.index, k_, table().ne));
     }
-    if (params().V >= 3) out.line(sizeLine(set, c));
+    if (params().V >= 3) out.line(rules_.sizeLine(set.index, k_, c));
     return totals.t < target && !stopRequested;
   }
 
-  void draw(Random& rng, std::int32_t N, DrawnSet& set) const {
-    const auto bound = static_cast<std::uint32_t>(N);
-    if (program_ == Program::Kspan) {
-      // A repeated index is drawn again; the indices before it stay.
-      for (int l = 0; l < k_; ++l) {
-        for (;;) {
-          const auto r = static_cast<std::int32_t>(1 + rng.below(bound));
-          bool repeated = false;
-          for (int m = 0; m < l; ++m) repeated = repeated || set.index[m] == r;
-          if (!repeated) {
-            set.index[l] = r;
-            break;
-          }
-        }
-      }
-      return;
-    }
-    // quadspan-rand draws the whole quadruple again when any two coincide.
-    for (;;) {
-      for (int l = 0; l < 4; ++l) set.index[l] = static_cast<std::int32_t>(1 + rng.below(bound));
-      const std::int32_t* x = set.index;
-      if (x[0] != x[1] && x[0] != x[2] && x[0] != x[3] && x[1] != x[2] && x[1] != x[3] && x[2] != x[3]) return;
-    }
-  }
-
-  std::string generatingLine(const DrawnSet& set, const std::string& equLine) const {
-    if (program_ == Program::Kspan) return indexListKspan(set, k_) + equLine;
-    return "The " + indexListQuad(set) + "-" + equLine;
-  }
-
-  std::string sizeLine(const DrawnSet& set, std::int32_t c) const {
-    if (program_ == Program::Kspan) {
-      return indexListKspan(set, k_) + "th partitions generate a sublattice of size " + std::to_string(c);
-    }
-    return "  |[" + indexListQuad(set) + "-th partitions}]| = " + std::to_string(c);
-  }
-
-  Program program_;
+  const SamplingRules& rules_;
   std::int32_t k_;
 };
 
 }  // namespace
 
-int runSampler(Program program, int argc, const char* const* argv) {
+int runSampler(const SamplingRules& rules, int argc, const char* const* argv) {
+  const Program program = rules.program;
   initTable(kLargeLimits);
   initParams(program, argc, argv);
   loadTable(program);
   checkTable();
   const PartitionTable& tab = table();
-  const std::int32_t k = program == Program::Kspan ? params().k : 4;
+  const std::int32_t k = rules.readsSubsetSize ? params().k : 4;
   if (tab.N < k) {
     fatalError("The list holds " + std::to_string(tab.N) + (tab.N == 1 ? " partition" : " partitions") +
-               ", too few for sets of " + std::to_string(k) +
-               " distinct ones; use a larger base set" + (program == Program::Kspan ? " or a smaller subset size." : "."));
+               ", too few for sets of " + std::to_string(k) + " distinct ones; use a larger base set" +
+               std::string(rules.tooFewHint));
   }
 
-  Console& con = console();
-  OutputFile& out = runFiles().output;
-  const RunClock start = readRunClock();
-  const std::string banner = bannerLine(program);
-  con.line(banner);
-  out.line(banner);
-  writeStartLine(start);
-
-  const SampleTotals totals = Sampler(program, k).run();
-  const std::vector<std::string> report = samplerReport(program, k, totals, tab.ne, tab.N);
-  writeReport(report);
-
-  const RunClock end = readRunClock();
-  con.line();
-  out.line();
-  const double seconds = elapsedSeconds(start, end);
-  writeElapsedLine(con, seconds);
-  writeElapsedLine(out, seconds);
-  finishRun(false);
+  const RunClock start = beginTimedRun(program);
+  const SampleTotals totals = Sampler(rules, k).run();
+  writeReport(rules.report(k, totals, tab.ne, tab.N));
+  endTimedRun(program, start);
+  finishRun(programRow(program).indentedThanks);
   return kExitOk;
 }
 

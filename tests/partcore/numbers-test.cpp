@@ -119,6 +119,19 @@ TEST(Random, SameSeedSameSequenceAndBoundsHeld) {
   for (int i = 0; i < 100; ++i) EXPECT_EQ(one.below(1), 0u);
 }
 
+// Every seeded file depends on these exact values: a changed generator must
+// fail here, not silently change what --seed=S reproduces.
+TEST(Random, KnownValuesForFixedSeeds) {
+  Random one(1);
+  EXPECT_EQ(one.next(), 12966619160104079557ull);
+  EXPECT_EQ(one.next(), 9600361134598540522ull);
+  EXPECT_EQ(one.next(), 10590380919521690900ull);
+  EXPECT_EQ(Random(0).next(), 11091344671253066420ull);
+  Random draws(2026);
+  const std::uint32_t expected[] = {29, 14, 42, 46, 42, 41};
+  for (const std::uint32_t e : expected) EXPECT_EQ(draws.below(52), e);
+}
+
 TEST(Random, DrawsEveryValueEvenly) {
   // 115975 partitions of a 10-element set: each index equally likely.
   Random r(2026);

@@ -1,4 +1,4 @@
-// orbit-scan-slow-test.cpp - the orbit scanner on sampled four-sets of Part(7).
+// orbit-scan-slow-test.cpp - the orbit scanner on sampled four-sets of Part(6) and Part(7).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,6 +10,9 @@
 
 namespace equ {
 namespace {
+
+// The Part(6) sample takes about ten seconds.
+TEST(OrbitScanner, SampledFourSetsOfPart6) { test::sampleLargeTable(6, 60, 40); }
 
 TEST(OrbitScanner, SampledFourSetsOfPart7) {
   test::loadPart(7, kSmallLimits);

@@ -21,13 +21,8 @@ enum class Closure { MemberList, FlagScan };
 inline std::int32_t closedCount(const std::vector<std::int32_t>& members, Closure how) {
   PartitionSubset s;
   initSubset(s, how == Closure::MemberList);
-  for (std::int32_t k : members) addMember(s, k);
-  if (how == Closure::MemberList) {
-    closeByMemberList(s);
-  } else {
-    closeByFlagScan(s);
-  }
-  return s.count;
+  return closeIndices(s, members.data(), static_cast<int>(members.size()),
+                      how == Closure::MemberList ? ReferenceClosure::MemberList : ReferenceClosure::FlagScan);
 }
 
 // The closure as a plain fixed point over a std::set, through the matrix

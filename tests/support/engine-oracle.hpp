@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "partcore/engine.hpp"
+#include "partcore/orbit-scan.hpp"
 #include "partcore/subset.hpp"
 #include "support/part-tables.hpp"
 #include "partcore/table.hpp"
@@ -20,13 +21,8 @@ namespace equ::test {
 inline std::int32_t referenceCount(const std::vector<std::int32_t>& set, bool memberList) {
   PartitionSubset s;
   initSubset(s, memberList);
-  for (const std::int32_t k : set) addMember(s, k);
-  if (memberList) {
-    closeByMemberList(s);
-  } else {
-    closeByFlagScan(s);
-  }
-  return s.count;
+  return closeIndices(s, set.data(), static_cast<int>(set.size()),
+                      memberList ? ReferenceClosure::MemberList : ReferenceClosure::FlagScan);
 }
 
 // A partition as its block numbers by first appearance (element i in block
@@ -188,5 +184,45 @@ inline void expectRandomFourSetsMatch(int n) {
   }
 }
 
+// Compares every size of scanPair(i1, i2) whose set passes `pick` with the
+// flag-scan reference closure; returns how many were compared.
+template <class Pick>
+inline long comparePair(const OrbitScanner& orbits, EngineWorkspace& ws, std::int32_t i1, std::int32_t i2, Pick pick) {
+  std::vector<std::int32_t> sizes;
+  orbits.scanPair(i1, i2, sizes, ws);
+  const std::int32_t N = table().N;
+  std::size_t k = 0;
+  long compared = 0;
+  for (std::int32_t i3 = i2 + 1; i3 <= N; ++i3) {
+    for (std::int32_t i4 = i3 + 1; i4 <= N; ++i4, ++k) {
+      if (!pick()) continue;
+      EXPECT_EQ(sizes.at(k), referenceCount({i1, i2, i3, i4}, false))
+          << "{" << i1 << ", " << i2 << ", " << i3 << ", " << i4 << "}";
+      ++compared;
+    }
+  }
+  EXPECT_EQ(k, sizes.size());
+  return compared;
+}
+
+// Random pairs (i1, i2) and a sample of their four-sets, so that many
+// canonical triples of every kind are met.
+inline void sampleLargeTable(int n, int pairs, unsigned oneIn) {
+  test::loadPart(n, kSmallLimits);
+  ClosureEngine engine;
+  OrbitScanner orbits(engine);
+  auto ws = engine.makeWorkspace();
+  const auto N = static_cast<std::uint32_t>(table().N);
+  std::mt19937 rng(20261211u + static_cast<unsigned>(n));
+  long compared = 0;
+  for (int p = 0; p < pairs; ++p) {
+    auto a = static_cast<std::int32_t>(1 + rng() % (N - 3));
+    auto b = static_cast<std::int32_t>(1 + rng() % (N - 3));
+    if (a == b) continue;
+    if (a > b) std::swap(a, b);
+    compared += comparePair(orbits, *ws, a, b, [&] { return rng() % oneIn == 0; });
+  }
+  EXPECT_GT(compared, 1000);
+}
 
 }  // namespace equ::test

@@ -82,9 +82,7 @@ inline BruteForce bruteForceScan(int n, std::int32_t s = 1, int V = 2) {
     for (x[1] = x[0] + 1; x[1] <= N; ++x[1]) {
       for (x[2] = x[1] + 1; x[2] <= N; ++x[2]) {
         for (x[3] = x[2] + 1; x[3] <= N; ++x[3]) {
-          clearSubset(work);
-          for (const std::int32_t k : x) addMember(work, k);
-          closeByMemberList(work);
+          closeIndices(work, x, 4, ReferenceClosure::MemberList);
           ++r.t;
           r.S += work.count;
           const std::string line = generatingLine(x, n);

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/sampling/sampling.hpp"
+#include "apps/kspan/kspan-run.hpp"
+#include "apps/quadspan-rand/quadspan-rand-run.hpp"
 
 namespace equ {
 namespace {
@@ -69,7 +70,8 @@ class ReportLines : public testing::TestWithParam<ReportCase> {};
 
 TEST_P(ReportLines, AreExact) {
   const ReportCase& c = GetParam();
-  EXPECT_EQ(samplerReport(c.program, c.k, c.totals, c.n, c.N), c.lines);
+  const SamplingRules& rules = c.program == Program::Kspan ? kspanRules() : quadspanRandRules();
+  EXPECT_EQ(rules.report(c.k, c.totals, c.n, c.N), c.lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samplers, ReportLines, testing::ValuesIn(kCases),

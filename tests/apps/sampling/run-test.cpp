@@ -16,11 +16,16 @@
 #include "support/part-tables.hpp"
 #include "partcore/random.hpp"
 #include "partcore/subset.hpp"
-#include "apps/sampling/sampling.hpp"
+#include "apps/kspan/kspan-run.hpp"
+#include "apps/quadspan-rand/quadspan-rand-run.hpp"
 #include "support/pty-harness.hpp"
 
 namespace equ {
 namespace {
+
+const SamplingRules& rulesOf(Program program) {
+  return program == Program::Kspan ? kspanRules() : quadspanRandRules();
+}
 
 using namespace test;
 
@@ -45,10 +50,7 @@ std::vector<std::string> splitLines(const std::string& text) {
 std::int32_t closureSize(const std::vector<std::int32_t>& indices) {
   static PartitionSubset work;
   if (work.flags.empty()) initSubset(work, true);
-  clearSubset(work);
-  for (const std::int32_t i : indices) addMember(work, i);
-  closeByMemberList(work);
-  return work.count;
+  return closeIndices(work, indices.data(), static_cast<int>(indices.size()), equ::ReferenceClosure::MemberList);
 }
 
 // kspan draws a repeated index again and keeps the ones before it;
@@ -131,13 +133,13 @@ const std::string kThanksLine = "Thank you for using this program.   Hit <enter>
 std::string expectedFile(Program program, const Prediction& p, int k) {
   const PartitionTable& tab = table();
   return bannerLine(program) + "\r\n" + startLine(program, false) + joinLines(p.detail) + "\r\n\r\n" +
-         joinLines(samplerReport(program, k, p.totals, tab.ne, tab.N)) + "\r\n" + kElapsedLine;
+         joinLines(rulesOf(program).report(k, p.totals, tab.ne, tab.N)) + "\r\n" + kElapsedLine;
 }
 
 std::string expectedConsole(Program program, const Prediction& p, int k, const std::string& dots) {
   const PartitionTable& tab = table();
   return setupText(program) + "p5.txt has been opened.\r\n" + "\r\n" + bannerLine(program) + "\r\n" +
-         startLine(program, true) + dots + "\r\n\r\n" + joinLines(samplerReport(program, k, p.totals, tab.ne, tab.N)) +
+         startLine(program, true) + dots + "\r\n\r\n" + joinLines(rulesOf(program).report(k, p.totals, tab.ne, tab.N)) +
          "\r\n" + kElapsedLine + kThanksLine;
 }
 
@@ -273,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Samplers, Progress, testing::ValuesIn(kDotsCases),
 TEST(Samplers, EverySetGeneratesWhenTheSetIsTheWholeTable) {
   const PlainResult r = runOn(Program::Kspan, 2, programArgs(Program::Kspan, "p2.txt", 3, 5, 4, 2, 1));
   EXPECT_EQ(r.run.status, 0);
-  const std::string report = joinLines(samplerReport(Program::Kspan, 2, {5, 5, 10}, 2, 2));
+  const std::string report = joinLines(kspanRules().report(2, {5, 5, 10}, 2, 2));
   EXPECT_NE(r.run.output.find(report), std::string::npos) << r.run.output;
   EXPECT_NE(r.file.find(report), std::string::npos) << r.file;
   EXPECT_NE(r.file.find("which are 100.0000 % of the cases considered."), std::string::npos);
