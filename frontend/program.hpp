@@ -9,6 +9,10 @@ namespace equ {
 
 enum class Program { Kspan, QuadspanRand, QuadspanScan, QuadspanSieve };
 
+// The attribution that ends every banner line; the start and end lines of a
+// run carry the same words.
+inline constexpr std::string_view kAttribution = "equspan, an open toolkit for partition lattices";
+
 // When Alt+R is looked at during a run (signals count always).
 enum class StopKeyRule { Always, WithStartIndex };
 

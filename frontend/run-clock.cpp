@@ -10,16 +10,15 @@
 namespace equ {
 namespace {
 
-// Console copy; the file copy leaves out the final full stop. The words are
-// those that end the banner line (setup.cpp).
-constexpr std::string_view kClockNotice = "   equspan, an open toolkit for partition lattices.";
+// The attribution after the time: the console copy ends with a full stop,
+// the file copy without it.
 
 void writeClockLine(std::string_view lead, const RunClock& clock) {
   std::string text(lead);
   text.append(runClockText(clock));
-  text.append(kClockNotice);
-  console().line(text);
-  text.pop_back();
+  text.append("   ");
+  text.append(kAttribution);
+  console().line(text + ".");
   runFiles().output.line(text);
 }
 

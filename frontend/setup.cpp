@@ -11,10 +11,6 @@
 namespace equ {
 namespace {
 
-// The attribution that ends every banner line; the start and end lines of a
-// run carry the same words (run-clock.cpp).
-constexpr std::string_view kAttribution = "equspan, an open toolkit for partition lattices";
-
 // The characters that tell output files apart: no l and no w, 34 in all.
 constexpr std::string_view kOutputAlphabet = "0123456789abcdefghijkmnopqrstuvxyz";
 

@@ -16,7 +16,7 @@
 namespace equ::test {
 
 // The attribution words that end the start and end lines (console copy: a full stop follows).
-inline const std::string kNotice = "   equspan, an open toolkit for partition lattices";
+inline const std::string kNotice = "   " + std::string(kAttribution);
 inline const std::string kScanBanner = bannerLine(Program::QuadspanScan);
 
 // Number of k-subsets of an N-set, for small k.
