@@ -63,7 +63,7 @@ bool comparableCodes(const std::uint8_t* p, const std::uint8_t* q) {
 namespace {
 
 bool isAntichain(const FourSet& set) {
-  static constexpr int kPairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
+  static constexpr std::size_t kPairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
   const PartitionTable& tab = table();
   for (const auto& pair : kPairs) {
     if (comparableCodes(tab.code(set[pair[0]]), tab.code(set[pair[1]]))) return false;

@@ -21,7 +21,7 @@ TEST(Partgen, CountsAreBellNumbers) {
     for (std::size_t i = 0; i < text.size(); ++i) {
       if (text[i] != '\n') continue;
       ++lines;
-      bareLf += (i == 0 || text[i - 1] != '\r') ? 1 : 0;
+      bareLf += (i == 0 || text[i - 1] != '\r') ? 1u : 0u;
     }
     EXPECT_EQ(static_cast<std::int64_t>(lines), 2 + 2 * bellNumber(n)) << n;
     EXPECT_EQ(bareLf, 0u) << n;
