@@ -2,8 +2,6 @@
 // "The a- b- c- d-th partitions ...".
 #include "apps/kspan/kspan-run.hpp"
 
-#include "partcore/numbers.hpp"
-
 namespace equ {
 
 namespace {
@@ -42,15 +40,10 @@ std::string kspanSizeLine(const std::int32_t* index, std::int32_t k, std::int32_
 }
 
 std::vector<std::string> kspanReport(std::int32_t k, const SampleTotals& totals, std::int32_t n, std::int32_t N) {
-  const ReportFigures f = reportFigures(totals, N);
   const std::string ks = std::to_string(k);
-  return {
-      "n=" + std::to_string(n) + " g=" + ks + " Out of " + std::to_string(totals.t) + " " + ks +
-          "-sets, there are " + std::to_string(totals.g) + " generating ones,",
-      "which are " + formatFixed(f.P, 4, 3) + " % of the cases considered.",
-      "Also, the average of  |{p1,...,p" + ks + "}| is " + formatFixed(f.A, 2, 30) + " ,",
-      "   which is " + formatFixed(f.M, 4, 3) + " % of the maximum size, " + std::to_string(N) + ".",
-  };
+  return reportLines("n=" + std::to_string(n) + " g=" + ks + " Out of " + std::to_string(totals.t) + " " + ks +
+                         "-sets, there are " + std::to_string(totals.g) + " generating ones,",
+                     k, totals, N);
 }
 
 constexpr SamplingRules kKspanRules{Program::Kspan,     true,          ReferenceClosure::MemberList,

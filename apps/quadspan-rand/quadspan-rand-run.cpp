@@ -2,7 +2,6 @@
 // with the scan's result line so the sieve can read them.
 #include "apps/quadspan-rand/quadspan-rand-run.hpp"
 
-#include "partcore/numbers.hpp"
 #include "partcore/result-line.hpp"
 
 namespace equ {
@@ -24,14 +23,9 @@ std::string quadResultLine(const std::int32_t* index, std::int32_t, std::int32_t
 std::string quadSizeLine(const std::int32_t* index, std::int32_t, std::int32_t c) { return fourSetSizeLine(index, c); }
 
 std::vector<std::string> quadReport(std::int32_t, const SampleTotals& totals, std::int32_t n, std::int32_t N) {
-  const ReportFigures f = reportFigures(totals, N);
-  return {
-      "n=" + std::to_string(n) + ". Out of " + std::to_string(totals.t) + " 4-sets, there are " +
-          std::to_string(totals.g) + " generating ones,",
-      "which are " + formatFixed(f.P, 4, 3) + " % of the cases considered.",
-      "Also, the average of  |{p1,...,p4}| is " + formatFixed(f.A, 2, 30) + " ,",
-      "   which is " + formatFixed(f.M, 4, 3) + " % of the maximum size, " + std::to_string(N) + ".",
-  };
+  return reportLines("n=" + std::to_string(n) + ". Out of " + std::to_string(totals.t) + " 4-sets, there are " +
+                         std::to_string(totals.g) + " generating ones,",
+                     4, totals, N);
 }
 
 constexpr SamplingRules kQuadspanRandRules{Program::QuadspanRand, false,          ReferenceClosure::FlagScan,

@@ -23,10 +23,17 @@
 
 namespace equ {
 
-ReportFigures reportFigures(const SampleTotals& totals, std::int32_t N) {
+std::vector<std::string> reportLines(std::string firstLine, std::int32_t k, const SampleTotals& totals,
+                                     std::int32_t N) {
   const double A = static_cast<double>(totals.S) / static_cast<double>(totals.t);
-  return {static_cast<double>(mul64(totals.g, 100)) / static_cast<double>(totals.t), A,
-          A * 100.0 / static_cast<double>(N)};
+  const double M = A * 100.0 / static_cast<double>(N);
+  const double P = static_cast<double>(mul64(totals.g, 100)) / static_cast<double>(totals.t);
+  return {
+      std::move(firstLine),
+      "which are " + formatFixed(P, 4, 3) + " % of the cases considered.",
+      "Also, the average of  |{p1,...,p" + std::to_string(k) + "}| is " + formatFixed(A, 2, 30) + " ,",
+      "   which is " + formatFixed(M, 4, 3) + " % of the maximum size, " + std::to_string(N) + ".",
+  };
 }
 
 namespace {

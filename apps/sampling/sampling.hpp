@@ -36,12 +36,10 @@ struct SamplingRules {
   std::string_view tooFewHint;
 };
 
-// The share and averages of a report: P (percent generating), A (average
-// size) and M (A as a percent of N).
-struct ReportFigures {
-  double P, A, M;
-};
-ReportFigures reportFigures(const SampleTotals& totals, std::int32_t N);
+// The four report lines: the program's first line, then the share, the
+// average size of a k-set's sublattice and that average as a share of N.
+std::vector<std::string> reportLines(std::string firstLine, std::int32_t k, const SampleTotals& totals,
+                                     std::int32_t N);
 
 // The whole run of a sampling program; returns the exit status.
 int runSampler(const SamplingRules& rules, int argc, const char* const* argv);
