@@ -30,6 +30,7 @@ struct ProgramRow {
   StopKeyRule stopKey;
   bool endLine;                       // "Computation terminated at" before the elapsed time
   bool indentedThanks;                // the closing thank-you line indented by eight blanks
+  bool keepsJournal;                  // a progress journal beside the output file; --continue=<file>
   std::span<const std::string_view> help;  // lines shown for "help" at the prompt
 };
 
@@ -49,13 +50,13 @@ inline constexpr std::string_view kKspanHelp[] = {
 
 inline constexpr ProgramRow kPrograms[] = {
     {Program::Kspan, "\"kspan\" ver. April 18 on k-generation of Equ(n); ", true, true, true, true, true, false,
-     false, true, StopKeyRule::Always, false, false, detail::kKspanHelp},
+     false, true, StopKeyRule::Always, false, false, false, detail::kKspanHelp},
     {Program::QuadspanRand, "\"quadspan\" ver. April 16 on 4-generation of Equ(n); ", true, true, true, false, true,
-     false, false, true, StopKeyRule::Always, false, false, {}},
+     false, false, true, StopKeyRule::Always, false, false, false, {}},
     {Program::QuadspanScan, "\"quadspan\" ver. April 14 on 4-generation of Equ(n); ", false, true, false, false, false,
-     false, true, false, StopKeyRule::WithStartIndex, true, true, {}},
+     false, true, false, StopKeyRule::WithStartIndex, true, true, true, {}},
     {Program::QuadspanSieve, "\"quadspan\" ver. April 14 on 4-generation of Equ(n); ", false, false, false, false,
-     false, true, false, false, StopKeyRule::Always, false, false, {}},
+     false, true, false, false, StopKeyRule::Always, false, false, false, {}},
 };
 
 constexpr const ProgramRow& programRow(Program program) {

@@ -19,8 +19,14 @@ void runSetup(Program program);
 // Parameter 1, else the prompt; leaves runFiles().input open and
 // params().inputName set; refuses an empty file.
 void openInputFile(Program program);
-// The output name for alphabet character c: base + "_r" + c + extension.
+// The output name for alphabet character c: base + "_r" + c + extension,
+// cut to 255 characters; outputNameUncut as it would be.
 std::string outputName(const std::string& inputName, char c);
+std::string outputNameUncut(const std::string& inputName, char c);
+// The progress journal kept next to a scan's output file.
+std::string journalName(const std::string& outputName);
+// "The file name is longer than 255 characters: " and the name, made printable.
+std::string tooLongMessage(const std::string& name);
 // Creates runFiles().output under the first free name of the 34.
 void createOutputFile();
 // quadspan-sieve: base + ".txt", base + "_r0.txt", base + "_comp.txt".

@@ -72,7 +72,7 @@ void readTable(TextReader& input, const ReaderOptions& options) {
     if (options.echoHeaders) {
       Console& con = console();
       con.write(h == 1 ? "1 " : "2 ");
-      con.line(line);
+      con.line(printable(line));  // a file must not drive the terminal
     }
     if (input.atEnd()) fatalError("(CodeZpLHKb): bad first two lines in input file");
   }

@@ -108,6 +108,9 @@ ScanTotals scanQuadruples() {
   const std::int32_t V = params().V;
   ScanTotals r;
   r.s = readStartIndex(N);
+  // Nothing can refuse the run from here on: the file is the user's, its
+  // banner and start line on the disk before the first result.
+  runFiles().output.commit();
 
   const bool reference = params().referenceClosure;
   const int threads = reference ? 1 : threadCount();

@@ -104,6 +104,9 @@ class Sampler {
     std::vector<DrawnSet> batch;
     std::int64_t lastFlush = monotonicMillis();
     bool finished = false;
+    // Nothing can refuse the run from here on: the file is the user's, its
+    // banner and start line on the disk before the first result.
+    out.commit();
     beginRunKeys();
     // Tests go to the threads in chunks, fewer per chunk the longer a closure
     // takes, and a short run still in a few chunks per thread.

@@ -259,7 +259,7 @@ TEST(ReadScanResult, LineCases) {
 
 // Whole runs that end in the fatal report (status 1): the file names of the
 // set-up, and result lines that do not belong to the list. An existing report
-// is never touched; a refused result file leaves only the set-up's lines.
+// is never touched; a refused run leaves no report of its own.
 TEST(SieveRun, Refusals) {
   struct Case {
     const char* what;
@@ -268,14 +268,13 @@ TEST(SieveRun, Refusals) {
     std::string message;    // the fatal report's message line
     std::string compAfter;  // p5_comp.txt afterwards; "-" when it must not exist
   };
-  const std::string ack = std::string(acknowledgementLine()) + "\r\n\r\n";
   const Case cases[] = {
       {"no list file", false, true, false, "", "No p5.txt  file was found as f", "-"},
       {"no result file", true, false, false, "", "No p5_r0.txt  file was found as f2", "-"},
       {"an earlier report", true, true, true, "", "Error (code ZvQ): delete p5_comp.txt", "earlier report\r\n"},
-      {"index beyond the list", true, true, false, "The {1, 2, 3, 60}-th partitions generate Equ(5).", "line 2", ack},
+      {"index beyond the list", true, true, false, "The {1, 2, 3, 60}-th partitions generate Equ(5).", "line 2", "-"},
       {"result of another list", true, true, false, "The {1, 2, 3, 4}-th partitions generate Equ(4).", "line 2",
-       ack},
+       "-"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
