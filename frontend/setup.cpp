@@ -59,7 +59,9 @@ void runSetup(Program program) {
   }
   readDetailLevel();
   openInputFile(program);
-  createOutputFile();
+  // A continuation writes into the file it continues, opened once the
+  // table is known to be the one that file was made from.
+  if (params().continueName.empty()) createOutputFile();
 }
 
 void openInputFile(Program) {

@@ -14,7 +14,8 @@ std::string bannerLine(Program program);
 // The line acknowledging support, written after the banner.
 std::string_view acknowledgementLine();
 
-// The whole set-up of the program (the sequence of its table).
+// The whole set-up of the program (the sequence of its table). With
+// --continue no output file is created: the run goes on in the named one.
 void runSetup(Program program);
 // Parameter 1, else the prompt; leaves runFiles().input open and
 // params().inputName set; refuses an empty file.

@@ -294,6 +294,41 @@ bool canOpenForReading(const std::string& name) {
   return true;
 }
 
+FileRefusal readWholeFile(const std::string& name, std::size_t maxBytes, std::string& bytes) {
+  bytes.clear();
+  int fd = -1;
+  const FileRefusal refusal = openRegularFile(name, O_RDONLY, fd);
+  if (refusal != FileRefusal::None) return refusal;
+  char chunk[1 << 14];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      errorStop(ioErrorMessage(err));
+    }
+    if (n == 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(n));
+    if (bytes.size() > maxBytes) {
+      bytes.resize(maxBytes);
+      break;
+    }
+  }
+  ::close(fd);
+  return FileRefusal::None;
+}
+
+std::int64_t regularFileSize(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+void removeFile(const std::string& name) {
+  if (::unlink(name.c_str()) != 0 && errno != ENOENT) errorStop(ioErrorMessage(errno));
+}
+
 bool nameExists(const std::string& name) {
   struct stat st {};
   return ::lstat(name.c_str(), &st) == 0;

@@ -153,6 +153,13 @@ struct RunFiles {
 };
 RunFiles& runFiles();
 
+// Reads a whole regular file of at most maxBytes into bytes.
+FileRefusal readWholeFile(const std::string& name, std::size_t maxBytes, std::string& bytes);
+// The size of a regular file, -1 when there is none of that name.
+std::int64_t regularFileSize(const std::string& name);
+// Removes a file; a file already gone is no failure.
+void removeFile(const std::string& name);
+
 // True when a regular file of that name exists and can be opened for reading.
 bool canOpenForReading(const std::string& name);
 // True when anything at all has that name, even if it cannot be read.
