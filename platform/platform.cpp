@@ -344,9 +344,6 @@ ErrorStopHandler gErrorStopHandler = nullptr;
 void setErrorStopHandler(ErrorStopHandler handler) { gErrorStopHandler = handler; }
 
 void errorStop(std::string_view message) {
-  if (gErrorStopHandler != nullptr) {
-    gErrorStopHandler(message);
-  }
   restoreTerminal();
   // Keep every finished result line: flush, but leave the file as it is. A
   // file nothing was computed for yet goes again.
@@ -355,12 +352,19 @@ void errorStop(std::string_view message) {
     static bool flushing = false;  // a failing flush must not recurse
     if (!flushing) {
       flushing = true;
+      struct Done {
+        ~Done() { flushing = false; }
+      } done;
       if (out.committed()) {
         out.flush();
       } else {
         out.discardUncommitted();
       }
     }
+  }
+  // Tests see the files as the real stop leaves them.
+  if (gErrorStopHandler != nullptr) {
+    gErrorStopHandler(message);
   }
   // Progress marks the console still holds belong before the message.
   std::string text = takeConsoleMarks();
@@ -440,6 +444,11 @@ int runGuarded(int (*run)(int, const char* const*), int argc, const char* const*
   // Whatever still ends in std::terminate (an exception out of a thread)
   // takes the same way out.
   std::set_terminate([] { errorStop(messageOfCurrentException()); });
+  // The end-to-end tests' way to a system short of threads: only this many
+  // thread starts succeed (see limitThreadStarts).
+  if (const char* starts = std::getenv("EQUSPAN_THREAD_STARTS"); starts != nullptr && *starts != '\0') {
+    limitThreadStarts(std::atoi(starts));
+  }
   try {
     return run(argc, argv);
   } catch (...) {

@@ -78,6 +78,10 @@ class Sampler {
 
   SampleTotals run() {
     const std::int32_t T = readTestsAndDotStep();
+    // Nothing can refuse the run from here on: the file is the user's, its
+    // banner and start line on the disk before the first result, and they
+    // stay there if the engine cannot be built.
+    runFiles().output.commit();
     Random rng(params().seed ? *params().seed : clockSeed());
     stopRequested = false;
     const PartitionTable& tab = table();
@@ -104,9 +108,6 @@ class Sampler {
     std::vector<DrawnSet> batch;
     std::int64_t lastFlush = monotonicMillis();
     bool finished = false;
-    // Nothing can refuse the run from here on: the file is the user's, its
-    // banner and start line on the disk before the first result.
-    out.commit();
     beginRunKeys();
     // Tests go to the threads in chunks, fewer per chunk the longer a closure
     // takes, and a short run still in a few chunks per thread.
