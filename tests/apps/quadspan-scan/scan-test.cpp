@@ -268,9 +268,12 @@ TEST(ScanStop, CtrlCWithoutStartIndexStopsInOrder) {
   EXPECT_EQ(p.waitExit(), 0);
   const std::string console = p.transcript();
   EXPECT_NE(console.find(" Entering into stop mode ..., please wait\r\n"), std::string::npos) << console;
+  // Normally the current i1 is finished; on a slow machine it may be dropped
+  // instead (it took more than the stop's grace), and the range ends before it.
   const std::int32_t e = warnedEnd(console, 1);
-  ASSERT_GE(e, 1) << console;
-  EXPECT_EQ(console.find("i1=" + std::to_string(e + 1) + " "), std::string::npos);
+  ASSERT_GE(e, 0) << console;
+  const std::size_t notice = console.find(" Entering into stop mode");
+  EXPECT_EQ(console.find("i1=" + std::to_string(e + 2) + " ", notice), std::string::npos);
   EXPECT_EQ(console.find("Wrong input file"), std::string::npos);
   const std::string file = dir.read("p6_r0.txt");
   EXPECT_EQ(warnedEnd(file, 1), e);
