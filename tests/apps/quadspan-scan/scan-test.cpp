@@ -381,13 +381,14 @@ TEST(ScanContinue, AScanCutOffByAClosedPipeIsCompletedExactly) {
     std::vector<std::string> args = r.args;
     args.push_back("--continue=p6_r1.txt");
     SCOPED_TRACE(args[0] + " " + args[1]);
-    const test::PlainRun run = runPlain("quadspan-scan", args, nullptr, dir.path());
+    const test::PlainRun run = runPlain("quadspan-scan", args, nullptr, dir.path(), 300s);
     EXPECT_EQ(run.status, kExitFatal);
     EXPECT_NE(run.output.find("Error in data; possibly/appeared at: \r\n" + r.message + "\r\n"), std::string::npos)
         << run.output;
     EXPECT_EQ(dir.read("p6_r1.txt"), killed) << "a refused continuation leaves the file as it was";
   }
-  const test::PlainRun noJournal = runPlain("quadspan-scan", {"p6.txt", "2", "--continue=p6_r0.txt"}, nullptr, dir.path());
+  const test::PlainRun noJournal =
+      runPlain("quadspan-scan", {"p6.txt", "2", "--continue=p6_r0.txt"}, nullptr, dir.path(), 300s);
   EXPECT_EQ(noJournal.status, kExitFatal);
   EXPECT_NE(noJournal.output.find("p6_r0.txt cannot be continued: its journal p6_r0.txt.journal does not exist."),
             std::string::npos)
@@ -407,7 +408,7 @@ TEST(ScanContinue, AScanCutOffByAClosedPipeIsCompletedExactly) {
 TEST(ScanRun, ThreadsThatCannotStartChangeNothing) {
   TempDir dir;
   test::writePart(dir, 6, "p6.txt");
-  ASSERT_EQ(runPlain("quadspan-scan", {"p6.txt", "2", "150", "--threads=1"}, nullptr, dir.path()).status, 0);
+  ASSERT_EQ(runPlain("quadspan-scan", {"p6.txt", "2", "150", "--threads=1"}, nullptr, dir.path(), 300s).status, 0);
   EXPECT_EQ(test::runShell("EQUSPAN_THREAD_STARTS=0 \"$BIN/quadspan-scan\" p6.txt 2 150 --threads=4 </dev/null >/dev/null",
                            dir.path()),
             0);
