@@ -140,10 +140,9 @@ class ClosureEngine {
   static constexpr std::int32_t kTableLimit = 4140;
   // Whether building the tables pays for a run of about `sets` closures of
   // random sets: always for N <= 877, where they take a few milliseconds;
-  // for Part(8) (68 MB, 0.12 s to build on one thread on huge pages, 0.3 s
-  // without them) from about 1500 sets on, measured on random 4-sets of
-  // several seeds (1000 sets took about as long either way, 2000 about 15%
-  // less with the tables).
+  // up to kTableLimit (Part(8)) once the run is long enough for the time the
+  // tables save the closures to exceed the time to build them. The README
+  // gives the measurements behind the threshold.
   static bool tablesPay(std::int32_t N, std::int64_t sets) { return N <= 877 || (N <= kTableLimit && sets >= 1500); }
 
  private:
