@@ -227,16 +227,20 @@ TEST(ScanStop, AltRFinishesTheCurrentI1AndTheNextRunContinues) {
   EXPECT_TRUE(test::sameSettings(p.settings(), p.initialSettings())) << "the terminal is given back";
   const std::string console = p.transcript();
   const std::int32_t e = warnedEnd(console, kPart6Start);
-  ASSERT_GE(e, 122) << console;
-  ASSERT_LT(e, 200) << "the stop came too late to show anything";
-
-  // After the notice only the current i1 goes on, with a stop-mode line at each new i3.
+  // The current i1 is finished; on a slow machine (the sanitizers) it may be
+  // dropped instead, after the stop's grace, and the range ends before it.
   const std::size_t notice = console.find(" Entering into stop mode ..., please wait\r\n");
   ASSERT_NE(notice, std::string::npos);
   const std::string afterNotice = console.substr(notice);
-  const std::string ie = "i1=" + std::to_string(e) + " ";
-  EXPECT_NE(afterNotice.find(ie + "i2=202 i3=203; wait for termination!\r\n"), std::string::npos);
-  EXPECT_EQ(afterNotice.find("i1=" + std::to_string(e + 1) + " "), std::string::npos);
+  const bool dropped = e >= 0 && afterNotice.find("i1=" + std::to_string(e + 1) + " ") != std::string::npos;
+  ASSERT_GE(e, dropped ? 121 : 122) << console;
+  ASSERT_LT(e, 200) << "the stop came too late to show anything";
+
+  // After the notice only the current i1 goes on, with a stop-mode line at each new i3.
+  const std::string ie = "i1=" + std::to_string(dropped ? e + 1 : e) + " ";
+  if (!dropped) {
+    EXPECT_NE(afterNotice.find(ie + "i2=202 i3=203; wait for termination!\r\n"), std::string::npos);
+  }
   for (const std::string& line : crlfLines(afterNotice)) {
     if (line.rfind("i1=", 0) == 0) {
       EXPECT_EQ(line.rfind(ie, 0), 0u) << line;

@@ -18,6 +18,15 @@
 #include "support/fake-console.hpp"
 #include "support/pty-harness.hpp"
 
+// AddressSanitizer builds (g++ names them one way, clang++ another).
+#if defined(__SANITIZE_ADDRESS__)
+#define EQUSPAN_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define EQUSPAN_TEST_ASAN 1
+#endif
+#endif
+
 namespace equ {
 namespace {
 
@@ -159,10 +168,8 @@ TEST(Usage, BannersStartWithTheirFixedTexts) {
 // Out of memory (the Part(8) tables do not fit under the limit): the error
 // stop with its plain message, the banner and start line on the disk.
 TEST(Usage, OutOfMemoryIsAnErrorStopNotAnAbort) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+#ifdef EQUSPAN_TEST_ASAN
   GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit leaves";
-#endif
 #endif
   TempDir dir;
   dir.write("p8.txt", partitionListText(8));
