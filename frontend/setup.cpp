@@ -114,13 +114,25 @@ void createOutputFile() {
   fatalError("Error: delete some of the " + inputName + "_r? files!");
 }
 
+std::vector<std::string> sieveResultNames(const std::string& base) {
+  std::vector<std::string> names;
+  for (int p = 2; hasParam(p); ++p) names.push_back(cut(paramText(p)));
+  if (names.empty()) names.push_back(cut(base + "_r0.txt"));
+  return names;
+}
+
+std::string sieveReportName(const std::string& base) { return cut(base + "_comp.txt"); }
+
 void openSieveFiles(const std::string& base) {
   RunFiles& files = runFiles();
   const std::string listName = cut(base + ".txt");
   if (!files.input.open(listName)) fatalError("No " + listName + "  file was found as f");
-  const std::string resultName = cut(base + "_r0.txt");
-  if (!files.result.open(resultName)) fatalError("No " + resultName + "  file was found as f2");
-  const std::string outName = cut(base + "_comp.txt");
+  // Every result file is looked at before the report is created, so a missing
+  // one leaves nothing behind.
+  for (const std::string& resultName : sieveResultNames(base)) {
+    if (!canOpenForReading(resultName)) fatalError("No " + resultName + "  file was found as f2");
+  }
+  const std::string outName = sieveReportName(base);
   // An earlier report is never overwritten, readable or not.
   if (!files.output.createExclusive(outName)) fatalError("Error (code ZvQ): delete " + outName);
   params().inputName = listName;

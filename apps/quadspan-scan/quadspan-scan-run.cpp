@@ -34,7 +34,7 @@ std::vector<std::string> scanReport(std::int32_t n, std::int32_t N, std::int64_t
   }
   const std::string ns = std::to_string(n);
   return {
-      "n=" + ns + ",  number of 4-element generating sets: " + std::to_string(g),
+      scanReportFirstLine(n, g),
       "    which is " + formatFixed(P, 4, 3) + "% of |{all 4-element subsets}|=" + std::to_string(t),
       "Also, |Part(" + ns + ")|=" + std::to_string(N) + "; |{4-element subset}|'s average=",
       formatFixed(A, 2, 30) + ", which is " + formatFixed(M, 4, 3) + "% of |Part(" + ns + ")|.",
@@ -216,8 +216,7 @@ int runQuadspanScan(int argc, const char* const* argv) {
   const std::vector<std::string> report = scanReport(tab.ne, tab.N, r.g, r.t, r.S);
   const bool wholeRange = r.s == 1 && r.e == tab.N;
   if (!wholeRange) {
-    const std::string warning = "WARNING: only for " + std::to_string(r.s) + " <= i1 <= " + std::to_string(r.e) +
-                                " !        WARNING !!!";
+    const std::string warning = rangeWarningLine(r.s, r.e);
     out.line(warning);
     con.line(warning);
   }
