@@ -3,7 +3,6 @@
 
 #include <charconv>
 #include <string_view>
-#include <thread>
 
 #include "platform/platform.hpp"
 #include "partcore/fatal.hpp"
@@ -114,8 +113,7 @@ std::int32_t readStartIndex(std::int32_t N) {
 
 std::int32_t threadCount() {
   if (params().threads > 0) return params().threads;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : static_cast<std::int32_t>(cores);
+  return usableCpuCount();
 }
 
 void showHelp() {

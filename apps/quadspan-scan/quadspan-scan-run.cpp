@@ -3,12 +3,14 @@
 // thread count writes the same files as one thread.
 #include "apps/quadspan-scan/quadspan-scan-run.hpp"
 
+#include <iostream>
 #include <algorithm>
 #include <memory>
 
 #include "frontend/params.hpp"
 #include "platform/platform.hpp"
 #include "frontend/run-clock.hpp"
+#include "frontend/program-info.hpp"
 #include "frontend/setup.hpp"
 #include "frontend/stop-key.hpp"
 #include "partcore/engine.hpp"
@@ -202,6 +204,7 @@ ScanTotals scanQuadruples() {
 }  // namespace
 
 int runQuadspanScan(int argc, const char* const* argv) {
+  if (answerInfoRequest(Program::QuadspanScan, argc, argv, std::cout)) return kExitOk;
   initTable(kSmallLimits);
   initParams(Program::QuadspanScan, argc, argv);
   loadTable(Program::QuadspanScan);

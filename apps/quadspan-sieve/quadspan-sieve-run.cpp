@@ -3,12 +3,14 @@
 // read, so memory does not grow with the result files.
 #include "apps/quadspan-sieve/quadspan-sieve-run.hpp"
 
+#include <iostream>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "frontend/params.hpp"
+#include "frontend/program-info.hpp"
 #include "frontend/setup.hpp"
 #include "platform/exit-status.hpp"
 #include "partcore/fatal.hpp"
@@ -189,6 +191,7 @@ class Sieve {
 }  // namespace
 
 int runQuadspanSieve(int argc, const char* const* argv) {
+  if (answerInfoRequest(Program::QuadspanSieve, argc, argv, std::cout)) return kExitOk;
   initTable(kSmallLimits);
   initParams(Program::QuadspanSieve, argc, argv);
   loadTable(Program::QuadspanSieve);

@@ -4,11 +4,13 @@
 // writes the same files as one thread.
 #include "apps/sampling/sampling.hpp"
 
+#include <iostream>
 #include <algorithm>
 #include <memory>
 
 #include "platform/platform.hpp"
 #include "frontend/run-clock.hpp"
+#include "frontend/program-info.hpp"
 #include "frontend/setup.hpp"
 #include "frontend/stop-key.hpp"
 #include "partcore/engine.hpp"
@@ -178,6 +180,7 @@ class Sampler {
 
 int runSampler(const SamplingRules& rules, int argc, const char* const* argv) {
   const Program program = rules.program;
+  if (answerInfoRequest(program, argc, argv, std::cout)) return kExitOk;
   initTable(kLargeLimits);
   initParams(program, argc, argv);
   loadTable(program);
