@@ -63,8 +63,11 @@ void initParams(Program program, int argc, const char* const* argv) {
       // The straightforward closures, kept to measure and check the fast one against.
       if (value != "reference" && value != "fast") badOption(arg, "expected --closure=reference or --closure=fast");
       p.referenceClosure = value == "reference";
+    } else if (name == "summary") {
+      if (value.empty()) badOption(arg, "expected --summary=FILE");
+      p.summaryFile = std::string(value);
     } else {
-      badOption(arg, "known options are --seed=S, --threads=K and --closure=reference|fast");
+      badOption(arg, "known options are --seed=S, --threads=K, --closure=reference|fast and --summary=FILE");
     }
   }
 }

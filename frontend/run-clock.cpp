@@ -74,7 +74,7 @@ RunClock beginTimedRun(Program program) {
   return start;
 }
 
-void endTimedRun(Program program, const RunClock& start) {
+double endTimedRun(Program program, const RunClock& start) {
   const RunClock end = readRunClock();
   Console& con = console();
   OutputFile& out = runFiles().output;
@@ -86,6 +86,7 @@ void endTimedRun(Program program, const RunClock& start) {
   writeElapsedLine(con, seconds);
   if (endLine) out.line();
   writeElapsedLine(out, seconds);
+  return seconds;
 }
 
 void finishRun(bool indented) {

@@ -39,8 +39,9 @@ void writeReport(const std::vector<std::string>& lines);
 // then the start line. Returns the start stamp.
 RunClock beginTimedRun(Program program);
 // The end of a timed run, after its report: a blank line on both, the end
-// line where the program writes one, and the elapsed time on both.
-void endTimedRun(Program program, const RunClock& start);
+// line where the program writes one, and the elapsed time on both. Returns
+// the elapsed seconds.
+double endTimedRun(Program program, const RunClock& start);
 
 // The thank-you line (indented by eight blanks for quadspan-scan), closing of
 // the input and the output file, two line reads. The caller then exits with 0.

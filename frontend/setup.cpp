@@ -4,6 +4,7 @@
 
 #include "platform/platform.hpp"
 #include "frontend/stop-key.hpp"
+#include "frontend/summary.hpp"
 #include "partcore/fatal.hpp"
 #include "partcore/reader.hpp"
 #include "partcore/table.hpp"
@@ -43,6 +44,7 @@ void runSetup(Program program) {
   const ProgramRow& row = programRow(program);
   Console& con = console();
   // Parameter errors come before anything is written.
+  checkSummaryName();
   if (row.readsTestsAndDots) readTestsAndDotStep();
   if (row.readsSubsetSize) readSubsetSize();
   con.line(bannerLine(program));

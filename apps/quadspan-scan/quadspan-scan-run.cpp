@@ -13,6 +13,7 @@
 #include "frontend/program-info.hpp"
 #include "frontend/setup.hpp"
 #include "frontend/stop-key.hpp"
+#include "frontend/summary.hpp"
 #include "partcore/engine.hpp"
 #include "partcore/orbit-scan.hpp"
 #include "platform/exit-status.hpp"
@@ -90,6 +91,8 @@ class FastScanner final : public PairScanner {
 struct ScanTotals {
   std::int64_t g = 0, t = 0, S = 0;
   std::int32_t s = 1, e = 0;
+  int threads = 1;
+  SizeHistogram sizes;  // only for a summary: empty otherwise
 };
 
 // How many i2 of one i1 each thread may close ahead of the delivery. They
@@ -113,6 +116,9 @@ ScanTotals scanQuadruples() {
 
   const bool reference = params().referenceClosure;
   const int threads = reference ? 1 : threadCount();
+  r.threads = threads;
+  const bool keepSizes = summaryWanted();
+  if (keepSizes) r.sizes = SizeHistogram(N);
   std::unique_ptr<ClosureEngine> engine;
   std::unique_ptr<OrbitScanner> orbits;
   if (!reference) {
@@ -161,6 +167,9 @@ ScanTotals scanQuadruples() {
         const std::int32_t* row = sizes.data() + next;
         const auto rowLength = static_cast<std::size_t>(N - i3);
         next += rowLength;
+        if (keepSizes) {
+          for (std::size_t k = 0; k < rowLength; ++k) r.sizes.add(row[k]);
+        }
         if (V < 2) {
           for (std::size_t k = 0; k < rowLength; ++k) {
             rowSum += row[k];
@@ -225,7 +234,21 @@ int runQuadspanScan(int argc, const char* const* argv) {
   }
   writeReport(report);
 
-  endTimedRun(Program::QuadspanScan, start);
+  const double seconds = endTimedRun(Program::QuadspanScan, start);
+  if (summaryWanted()) {
+    SummaryJson summary = summaryHead(Program::QuadspanScan);
+    summary["parameters"] = {{"detail_level", params().V},
+                             {"start_index", r.s},
+                             {"last_i1", r.e},
+                             {"threads", r.threads},
+                             {"closure", params().referenceClosure ? "reference" : "fast"}};
+    summary["whole_range"] = wholeRange;
+    // A scan ends early only when it is stopped; it then covers s <= i1 <= e.
+    summary["finished"] = r.e == tab.N;
+    addTotals(summary, r.t, r.g, r.S, r.sizes, false);
+    summary["elapsed_seconds"] = seconds;
+    writeSummary(summary);
+  }
   finishRun(programRow(Program::QuadspanScan).indentedThanks);
 
   if (wholeRange) {

@@ -12,6 +12,7 @@
 #include "frontend/params.hpp"
 #include "frontend/program-info.hpp"
 #include "frontend/setup.hpp"
+#include "frontend/summary.hpp"
 #include "platform/exit-status.hpp"
 #include "partcore/fatal.hpp"
 #include "partcore/meet-join.hpp"
@@ -168,6 +169,9 @@ class Sieve {
     console().line(text);
   }
 
+  std::int64_t setsRead() const { return i_; }
+  std::int64_t nonAntichains() const { return c_; }
+
   void finish() {
     Console& con = console();
     OutputFile& out = runFiles().output;
@@ -198,7 +202,10 @@ int runQuadspanSieve(int argc, const char* const* argv) {
   checkTable();
   const std::string base = paramText(1);
   gReportName = sieveReportName(base);
+  const std::int64_t startMs = monotonicMillis();
   Sieve sieve;
+  SummaryJson files = SummaryJson::array();
+  SummaryJson notices = SummaryJson::array();
   for (const std::string& name : sieveResultNames(base)) {
     TextReader& result = runFiles().result;
     // Checked at the set-up; one that has gone since is refused the same way.
@@ -206,8 +213,20 @@ int runQuadspanSieve(int argc, const char* const* argv) {
     const ScanFileFacts facts = readScanResult(result, name, [&](const FourSet& set) { sieve.take(set); });
     const std::string notice = scanFileNotice(name, facts);
     if (!notice.empty()) sieve.notice(notice);
+    files.push_back(name);
+    if (!notice.empty()) notices.push_back(notice);
   }
   gReportName.clear();
+  if (summaryWanted()) {
+    SummaryJson summary = summaryHead(Program::QuadspanSieve);
+    summary["result_files"] = files;
+    summary["notices"] = notices;
+    summary["sets_read"] = sieve.setsRead();
+    summary["non_antichain_sets"] = sieve.nonAntichains();
+    summary["finished"] = true;
+    summary["elapsed_seconds"] = static_cast<double>(monotonicMillis() - startMs) / 1000.0;
+    writeSummary(summary);
+  }
   sieve.finish();
   runFiles().input.close();
   waitForEnter();
