@@ -3,6 +3,7 @@
 // mean and its standard error.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -20,8 +21,13 @@ ShareInterval wilsonInterval(std::int64_t g, std::int64_t t);
 // Counts of sublattice sizes 1..N; entry c counts the sets whose sublattice has c partitions.
 class SizeHistogram {
  public:
-  explicit SizeHistogram(std::int32_t N = 0) : counts_(static_cast<std::size_t>(N) + 1, 0) {}
-  void add(std::int32_t size) { ++counts_[static_cast<std::size_t>(size)]; }
+  SizeHistogram() = default;  // holds no size: add() is not to be called
+  explicit SizeHistogram(std::int32_t N) : counts_(static_cast<std::size_t>(N) + 1, 0) {}
+  bool empty() const { return counts_.empty(); }
+  void add(std::int32_t size) {
+    assert(size >= 0 && static_cast<std::size_t>(size) < counts_.size());
+    ++counts_[static_cast<std::size_t>(size)];
+  }
   const std::vector<std::int64_t>& counts() const { return counts_; }
   std::int64_t total() const;
   double mean() const;

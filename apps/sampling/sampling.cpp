@@ -173,7 +173,7 @@ class Sampler {
     progressDots(totals.t, params().D);
     pollStopKey();
     totals.S = add64(totals.S, c);
-    if (!sizes_.counts().empty()) sizes_.add(c);
+    if (!sizes_.empty()) sizes_.add(c);
     if (c == table().N) {
       totals.g = add64(totals.g, 1);
       if (params().V >= 2) out.line(rules_.resultLine(set.index, k_, table().ne));

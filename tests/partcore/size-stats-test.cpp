@@ -32,6 +32,8 @@ TEST(WilsonInterval, KnownValues) {
 
 TEST(SizeHistogram, MeanStandardDeviationAndError) {
   SizeHistogram h(8);
+  EXPECT_TRUE(SizeHistogram().empty());
+  EXPECT_FALSE(h.empty());
   EXPECT_EQ(h.total(), 0);
   EXPECT_EQ(h.mean(), 0.0);
   EXPECT_EQ(h.standardError(), 0.0);
