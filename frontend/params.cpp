@@ -63,11 +63,16 @@ void initParams(Program program, int argc, const char* const* argv) {
       // The straightforward closures, kept to measure and check the fast one against.
       if (value != "reference" && value != "fast") badOption(arg, "expected --closure=reference or --closure=fast");
       p.referenceClosure = value == "reference";
+    } else if (name == "continue") {
+      if (!programRow(program).keepsJournal) badOption(arg, "this program keeps no journal to continue from");
+      if (value.empty()) badOption(arg, "expected --continue=<output file of the scan>");
+      p.continueName = std::string(value);
     } else if (name == "summary") {
       if (value.empty()) badOption(arg, "expected --summary=FILE");
       p.summaryFile = std::string(value);
     } else {
-      badOption(arg, "known options are --seed=S, --threads=K, --closure=reference|fast and --summary=FILE");
+      badOption(arg, "known options are --seed=S, --threads=K, --closure=reference|fast, --continue=<file> and "
+                     "--summary=FILE");
     }
   }
 }

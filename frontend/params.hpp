@@ -24,6 +24,7 @@ struct RunParams {
   std::int32_t V = 0;                    // detail level
   std::int32_t s = 1;                    // start index of quadspan-scan
   std::string inputName;                 // the opened input file
+  std::string continueName;              // --continue=<output file>: go on with a killed or stopped scan
   std::string summaryFile;               // --summary=FILE: a JSON summary besides the text files
 };
 

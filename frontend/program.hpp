@@ -30,6 +30,7 @@ struct ProgramRow {
   StopKeyRule stopKey;
   bool endLine;                       // "Computation terminated at" before the elapsed time
   bool indentedThanks;                // the closing thank-you line indented by eight blanks
+  bool keepsJournal;                  // a progress journal beside the output file; --continue=<file>
   std::span<const std::string_view> help;  // lines shown for "help" at the prompt
   std::string_view name;              // the program's file name, for --version
   std::span<const std::string_view> usage;  // the --help text, one line each
@@ -125,13 +126,14 @@ inline constexpr std::string_view kUsageEnd[] = {
 
 inline constexpr ProgramRow kPrograms[] = {
     {Program::Kspan, "\"kspan\" ver. April 18 on k-generation of Equ(n); ", true, true, true, true, true, false,
-     false, true, StopKeyRule::Always, false, false, detail::kKspanHelp, "kspan", detail::kKspanUsage},
+     false, true, StopKeyRule::Always, false, false, false, detail::kKspanHelp, "kspan", detail::kKspanUsage},
     {Program::QuadspanRand, "\"quadspan\" ver. April 16 on 4-generation of Equ(n); ", true, true, true, false, true,
-     false, false, true, StopKeyRule::Always, false, false, {}, "quadspan-rand", detail::kQuadspanRandUsage},
+     false, false, true, StopKeyRule::Always, false, false, false, {}, "quadspan-rand", detail::kQuadspanRandUsage},
     {Program::QuadspanScan, "\"quadspan\" ver. April 14 on 4-generation of Equ(n); ", false, true, false, false, false,
-     false, true, false, StopKeyRule::WithStartIndex, true, true, {}, "quadspan-scan", detail::kQuadspanScanUsage},
+     false, true, false, StopKeyRule::WithStartIndex, true, true, true, {}, "quadspan-scan", detail::kQuadspanScanUsage},
     {Program::QuadspanSieve, "\"quadspan\" ver. April 14 on 4-generation of Equ(n); ", false, false, false, false,
-     false, true, false, false, StopKeyRule::Always, false, false, {}, "quadspan-sieve", detail::kQuadspanSieveUsage},
+     false, true, false, false, StopKeyRule::Always, false, false, false, {}, "quadspan-sieve",
+     detail::kQuadspanSieveUsage},
 };
 
 constexpr const ProgramRow& programRow(Program program) {

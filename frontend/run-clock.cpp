@@ -13,13 +13,13 @@ namespace {
 // The attribution after the time: the console copy ends with a full stop,
 // the file copy without it.
 
-void writeClockLine(std::string_view lead, const RunClock& clock) {
+void writeClockLine(std::string_view lead, const RunClock& clock, bool toFile = true) {
   std::string text(lead);
   text.append(runClockText(clock));
   text.append("   ");
   text.append(kAttribution);
   console().line(text + ".");
-  runFiles().output.line(text);
+  if (toFile) runFiles().output.line(text);
 }
 
 }  // namespace
@@ -74,6 +74,13 @@ RunClock beginTimedRun(Program program) {
   return start;
 }
 
+RunClock beginContinuedRun(Program program) {
+  const RunClock start = readRunClock();
+  console().line(bannerLine(program));
+  writeClockLine("Computation starts at ", start, false);
+  return start;
+}
+
 double endTimedRun(Program program, const RunClock& start) {
   const RunClock end = readRunClock();
   Console& con = console();
@@ -96,7 +103,11 @@ void finishRun(bool indented) {
   RunFiles& files = runFiles();
   files.input.close();
   files.output.close();
+  const bool terminated = terminationRequested();
   endRunKeys();
+  // A run ended by SIGTERM was ended by a scheduler or a system going down:
+  // nobody will press Enter, and whoever sent it will not wait for long.
+  if (terminated) return;
   // What is typed is discarded; an ended console input counts as Enter.
   waitForEnter();
   waitForEnter();

@@ -38,13 +38,17 @@ void writeReport(const std::vector<std::string>& lines);
 // The start of a timed run: the banner on the console and in the output file,
 // then the start line. Returns the start stamp.
 RunClock beginTimedRun(Program program);
+// The start of a run that continues an output file which holds the banner
+// and start line already: both on the console only.
+RunClock beginContinuedRun(Program program);
 // The end of a timed run, after its report: a blank line on both, the end
 // line where the program writes one, and the elapsed time on both. Returns
 // the elapsed seconds.
 double endTimedRun(Program program, const RunClock& start);
 
 // The thank-you line (indented by eight blanks for quadspan-scan), closing of
-// the input and the output file, two line reads. The caller then exits with 0.
+// the input and the output file, two line reads (none after a SIGTERM). The
+// caller then exits with 0.
 void finishRun(bool indented);
 
 }  // namespace equ

@@ -61,15 +61,20 @@ void runSetup(Program program) {
   }
   readDetailLevel();
   openInputFile(program);
-  createOutputFile();
+  // A continuation writes into the file it continues, opened once the
+  // table is known to be the one that file was made from.
+  if (params().continueName.empty()) createOutputFile();
 }
 
 void openInputFile(Program) {
   Console& con = console();
   TextReader& input = runFiles().input;
-  std::string name = cut(paramText(1));
-  // A parameter naming no readable file leads to the prompt without a word about it.
-  if (name.empty() || !input.open(name)) {
+  std::string name = paramText(1);
+  // A parameter naming no readable file leads to the prompt without a word
+  // about it; only a name too long to be opened at all is worth one.
+  const FileRefusal refusal = name.empty() ? FileRefusal::Missing : input.openChecked(name);
+  if (refusal != FileRefusal::None) {
+    if (refusal == FileRefusal::NameTooLong) con.line(tooLongMessage(name));
     for (;;) {
       con.write("Enter the name of input file or enter \"help\" (without quotion marks): ");
       if (!con.readLine(name)) {
@@ -85,12 +90,20 @@ void openInputFile(Program) {
       con.line("This file does not exist!\a");
     }
   }
-  con.line(name + " has been opened.");
+  con.line(printable(name) + " has been opened.");
   params().inputName = name;
   if (input.atEnd()) fatalError("Error: empty file is not allowed.");
 }
 
-std::string outputName(const std::string& inputName, char c) {
+std::string tooLongMessage(const std::string& name) {
+  return "The file name is longer than 255 characters: " + printable(name);
+}
+
+std::string outputName(const std::string& inputName, char c) { return cut(outputNameUncut(inputName, c)); }
+
+std::string journalName(const std::string& outputName) { return outputName + ".journal"; }
+
+std::string outputNameUncut(const std::string& inputName, char c) {
   // The extension starts at the last "." unless a folder separator follows it.
   const std::size_t dot = inputName.rfind('.');
   const std::size_t folder = inputName.find_last_of("\\/:");
@@ -100,15 +113,22 @@ std::string outputName(const std::string& inputName, char c) {
   name.append("_r");
   name.push_back(c);
   if (hasExtension) name.append(inputName, dot);
-  return cut(std::move(name));
+  return name;
 }
 
 void createOutputFile() {
   const std::string& inputName = params().inputName;
+  // A name cut to fit would be some other file's name.
+  if (outputNameUncut(inputName, '0').size() > kMaxLine) {
+    fatalError("The output file's name would be longer than 255 characters: " + printable(inputName));
+  }
+  const bool journal = programRow(params().program).keepsJournal;
   for (const char c : kOutputAlphabet) {
     const std::string name = outputName(inputName, c);
-    // Taken means present in any form, even one we may not read.
-    if (nameExists(name)) continue;
+    // Taken means present in any form, even one we may not read; a journal
+    // left without its file takes the name too, since a continuation of
+    // that file would find it.
+    if (nameExists(name) || (journal && nameExists(journalName(name)))) continue;
     // Created exclusively: a file of this name that appeared since the check
     // (another run on the same input) is left alone and the next name tried.
     if (runFiles().output.createExclusive(name)) return;
@@ -118,25 +138,26 @@ void createOutputFile() {
 
 std::vector<std::string> sieveResultNames(const std::string& base) {
   std::vector<std::string> names;
-  for (int p = 2; hasParam(p); ++p) names.push_back(cut(paramText(p)));
-  if (names.empty()) names.push_back(cut(base + "_r0.txt"));
+  for (int p = 2; hasParam(p); ++p) names.push_back(paramText(p));
+  if (names.empty()) names.push_back(base + "_r0.txt");
   return names;
 }
 
-std::string sieveReportName(const std::string& base) { return cut(base + "_comp.txt"); }
+std::string sieveReportName(const std::string& base) { return base + "_comp.txt"; }
 
 void openSieveFiles(const std::string& base) {
   RunFiles& files = runFiles();
-  const std::string listName = cut(base + ".txt");
-  if (!files.input.open(listName)) fatalError("No " + listName + "  file was found as f");
+  const std::string listName = base + ".txt";
+  const std::string outName = sieveReportName(base);
+  if (outName.size() > kMaxLine) fatalError(tooLongMessage(outName));
+  if (!files.input.open(listName)) fatalError("No " + printable(listName) + "  file was found as f");
   // Every result file is looked at before the report is created, so a missing
   // one leaves nothing behind.
   for (const std::string& resultName : sieveResultNames(base)) {
-    if (!canOpenForReading(resultName)) fatalError("No " + resultName + "  file was found as f2");
+    if (!canOpenForReading(resultName)) fatalError("No " + printable(resultName) + "  file was found as f2");
   }
-  const std::string outName = sieveReportName(base);
   // An earlier report is never overwritten, readable or not.
-  if (!files.output.createExclusive(outName)) fatalError("Error (code ZvQ): delete " + outName);
+  if (!files.output.createExclusive(outName)) fatalError("Error (code ZvQ): delete " + printable(outName));
   params().inputName = listName;
   files.output.line(acknowledgementLine());
   files.output.line();

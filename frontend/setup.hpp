@@ -15,13 +15,20 @@ std::string bannerLine(Program program);
 // The line acknowledging support, written after the banner.
 std::string_view acknowledgementLine();
 
-// The whole set-up of the program (the sequence of its table).
+// The whole set-up of the program (the sequence of its table). With
+// --continue no output file is created: the run goes on in the named one.
 void runSetup(Program program);
 // Parameter 1, else the prompt; leaves runFiles().input open and
 // params().inputName set; refuses an empty file.
 void openInputFile(Program program);
-// The output name for alphabet character c: base + "_r" + c + extension.
+// The output name for alphabet character c: base + "_r" + c + extension,
+// cut to 255 characters; outputNameUncut as it would be.
 std::string outputName(const std::string& inputName, char c);
+std::string outputNameUncut(const std::string& inputName, char c);
+// The progress journal kept next to a scan's output file.
+std::string journalName(const std::string& outputName);
+// "The file name is longer than 255 characters: " and the name, made printable.
+std::string tooLongMessage(const std::string& name);
 // Creates runFiles().output under the first free name of the 34.
 void createOutputFile();
 // quadspan-sieve: the result files to read, in order: parameters 2 and on,

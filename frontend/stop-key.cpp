@@ -24,6 +24,7 @@ constexpr const char* kStopNotice = " Entering into stop mode ..., please wait";
 volatile std::sig_atomic_t gRunActive = 0;
 volatile std::sig_atomic_t gStopSignals = 0;  // SIGINT and SIGTERM received during the run
 volatile std::sig_atomic_t gSigintSeen = 0;
+volatile std::sig_atomic_t gSigtermSeen = 0;
 std::sig_atomic_t gStopSignalsNoticed = 0;  // how many of them the poll has reported
 
 // Signals handled during a run, and what they were before it.
@@ -53,6 +54,7 @@ void onStopSignal(int sig) {
     }
     gSigintSeen = 1;
   }
+  if (sig == SIGTERM) gSigtermSeen = 1;
   gStopSignals = gStopSignals + 1;
 }
 
@@ -80,6 +82,7 @@ void beginRunKeys() {
   gStopSignals = 0;
   gStopSignalsNoticed = 0;
   gSigintSeen = 0;
+  gSigtermSeen = 0;
   if (!gHandlersInstalled) {
     for (int sig : kStopSignals) install(sig, onStopSignal);
     for (int sig : kRestoreSignals) install(sig, restoreAndReraise);
@@ -110,6 +113,8 @@ void pollStopKey() {
   if (programRow(params().program).stopKey == StopKeyRule::WithStartIndex && !startIndexGiven) return;
   if (console().pollKey() == Key::AltR) notice();
 }
+
+bool terminationRequested() { return gSigtermSeen != 0; }
 
 void progressDots(std::int64_t t, std::int32_t D) {
   if (D == 0) return;

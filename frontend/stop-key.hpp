@@ -20,6 +20,8 @@ void endRunKeys();
 // key is consumed without effect. In quadspan-scan the key is looked at only
 // when startIndexGiven is set; a signal counts always.
 void pollStopKey();
+// A SIGTERM arrived during the run (since beginRunKeys).
+bool terminationRequested();
 
 // Sampling progress: a "." when t is a multiple of |D|, then a line end when t
 // is a multiple of 64 |D|. D = 0 writes nothing.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "partcore/fatal.hpp"
+#include "partcore/parallel.hpp"
 #include "partcore/table.hpp"
 
 #include <sys/mman.h>
@@ -248,8 +249,12 @@ ClosureEngine::ClosureEngine(bool buildTables, std::int32_t threads) {
     };
     const std::int32_t helpers = N_ >= 1000 ? std::max(threads, 1) - 1 : 0;
     std::vector<std::thread> pool;
-    for (std::int32_t w = 1; w <= helpers; ++w) pool.emplace_back(fillTiles, w, helpers + 1);
-    fillTiles(0, helpers + 1);
+    // The share of a thread that cannot start is filled here instead.
+    std::vector<std::int32_t> ownShares = {0};
+    for (std::int32_t w = 1; w <= helpers; ++w) {
+      if (!tryStartThread(pool, fillTiles, w, helpers + 1)) ownShares.push_back(w);
+    }
+    for (const std::int32_t share : ownShares) fillTiles(share, helpers + 1);
     for (auto& thread : pool) thread.join();
   }
 }

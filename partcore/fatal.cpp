@@ -25,6 +25,8 @@ void fatalError(std::string_view message) {
   if (gFatalHandler != nullptr) gFatalHandler(text);
   waitForEnter();
   RunFiles& files = runFiles();
+  // A run refused before it computed anything leaves no file behind.
+  files.output.discardUncommitted();
   files.input.close();
   files.result.close();
   files.output.close();

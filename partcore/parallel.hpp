@@ -7,11 +7,29 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "platform/platform.hpp"
+
 namespace equ {
+
+// Starts f on a new thread in pool; false when the system cannot start one
+// more. The caller then goes on with the threads it has: fewer threads only
+// make a run slower, never different.
+template <class F, class... Args>
+bool tryStartThread(std::vector<std::thread>& pool, F&& f, Args&&... args) {
+  try {
+    checkThreadStart();
+    pool.emplace_back(std::forward<F>(f), std::forward<Args>(args)...);
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
 
 // Computes work(j, result) for j = 0 .. count - 1 on up to `threads`
 // threads and calls deliver(j, result) on the calling thread in order of j.
@@ -113,11 +131,16 @@ std::int64_t runOrdered(int threads, std::int64_t count, Work work, Deliver deli
     }
   };
 
-  // A working caller is the last worker.
+  // A working caller is the last worker. A thread that cannot start is not
+  // waited for: the run goes on with those that did, and the caller computes
+  // items too when none did.
   const int helpers = callerWorks ? workers - 1 : workers;
   std::vector<std::thread> pool;
   pool.reserve(static_cast<std::size_t>(helpers));
-  for (int w = 0; w < helpers; ++w) pool.emplace_back(workerLoop, w);
+  for (int w = 0; w < helpers; ++w) {
+    if (!tryStartThread(pool, workerLoop, w)) break;
+  }
+  if (pool.empty()) callerWorks = true;
   for (;;) {
     std::int64_t j;
     bool ready;

@@ -15,10 +15,12 @@ struct ReaderOptions {
 };
 
 // Reads the whole list file from its first line. Every malformed file ends the
-// run through fatalError with its coded message; so do a line of more than W
-// numbers, more than bnnmax partitions and a base set larger than nmax
-// ("Too big base set. Check nmax among the constants."). Nothing is ever
-// stored beyond a code or beyond the table.
+// run through fatalError with its coded message; so does a base set larger
+// than nmax, on the first partition line ("Too big base set. Check nmax among
+// the constants."). Once that line gives n, more partitions than the table
+// holds (so more than Part(n) has) and a later line of more than W numbers
+// are refused with a line number. Nothing is ever stored beyond a code or
+// beyond the table; the table check refuses a list of a wrong length.
 void readTable(TextReader& input, const ReaderOptions& options);
 
 // Reads the next line of input into code (W positions).

@@ -7,14 +7,37 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
+#include <new>
+#include <system_error>
 
 #include "platform/exit-status.hpp"
 
 namespace equ {
+
+std::string printable(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == 0x1b) {
+      shown.append("^[");
+    } else if (c < 0x20 || c == 0x7f) {
+      shown.push_back('?');
+    } else {
+      shown.push_back(ch);  // bytes of UTF-8 letters pass as they are
+    }
+  }
+  return shown;
+}
 
 void waitForEnter() {
   std::string ignored;
@@ -22,22 +45,84 @@ void waitForEnter() {
 }
 
 // ---------------------------------------------------------------------------
+// Opening files
+
+std::string_view refusalText(FileRefusal refusal) {
+  switch (refusal) {
+    case FileRefusal::None:
+      return "can be opened";
+    case FileRefusal::Missing:
+      return "does not exist";
+    case FileRefusal::NotRegular:
+      return "is not a regular file";
+    case FileRefusal::NameTooLong:
+      return "has a name longer than 255 characters";
+    case FileRefusal::Denied:
+      return "may not be opened";
+  }
+  return "cannot be opened";
+}
+
+FileRefusal openRegularFile(const std::string& name, int flags, int& fd) {
+  fd = -1;
+  if (name.empty()) return FileRefusal::Missing;
+  // Longer names are cut everywhere else (line reads keep 255 characters), so
+  // opening one would open some other file or none; say so instead.
+  if (name.size() > kMaxLine) return FileRefusal::NameTooLong;
+  // A look before the open: opening a device at all may have effects.
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return FileRefusal::NotRegular;
+  // O_NONBLOCK: a FIFO swapped in after the look still does not block the open.
+  const int f = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (f < 0) {
+    switch (errno) {
+      case ENOENT:
+      case ENOTDIR:
+      case ELOOP:
+        return FileRefusal::Missing;
+      case ENAMETOOLONG:
+        return FileRefusal::NameTooLong;
+      case EACCES:
+      case EPERM:
+      case EROFS:
+      case ETXTBSY:
+        return FileRefusal::Denied;
+      case EISDIR:
+      case ENXIO:  // a FIFO without a reader, a socket
+      case ENODEV:
+        return FileRefusal::NotRegular;
+      default:
+        errorStop(ioErrorMessage(errno));
+    }
+  }
+  if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(f);
+    return FileRefusal::NotRegular;
+  }
+  const int mode = fcntl(f, F_GETFL);
+  if (mode >= 0) fcntl(f, F_SETFL, mode & ~O_NONBLOCK);
+  fd = f;
+  return FileRefusal::None;
+}
+
+// ---------------------------------------------------------------------------
 // TextReader
 
 TextReader::~TextReader() { close(); }
 
-bool TextReader::open(const std::string& name) {
+FileRefusal TextReader::openChecked(const std::string& name) {
   close();
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (f == nullptr) return false;
-  struct stat st {};
-  // Opening a folder for reading succeeds on this platform; it is no file.
-  if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-    std::fclose(f);
-    return false;
+  int fd = -1;
+  const FileRefusal refusal = openRegularFile(name, O_RDONLY, fd);
+  if (refusal != FileRefusal::None) return refusal;
+  std::FILE* f = fdopen(fd, "rb");
+  if (f == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    errorStop(ioErrorMessage(err));
   }
   file_ = f;
-  return true;
+  return FileRefusal::None;
 }
 
 bool TextReader::atEnd() {
@@ -96,8 +181,34 @@ bool OutputFile::createExclusive(const std::string& name) {
     errorStop(ioErrorMessage(errno));
   }
   fd_ = fd;
+  committed_ = false;
+  drained_ = 0;
+  name_ = name;
   buffer_.clear();
   return true;
+}
+
+FileRefusal OutputFile::continueExisting(const std::string& name, std::int64_t length) {
+  if (fd_ >= 0) close();
+  int fd = -1;
+  const FileRefusal refusal = openRegularFile(name, O_WRONLY, fd);
+  if (refusal != FileRefusal::None) return refusal;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_size < length) {
+    ::close(fd);
+    return FileRefusal::Missing;
+  }
+  if (ftruncate(fd, static_cast<off_t>(length)) != 0 || lseek(fd, static_cast<off_t>(length), SEEK_SET) < 0) {
+    const int err = errno;
+    ::close(fd);
+    errorStop(ioErrorMessage(err));
+  }
+  fd_ = fd;
+  committed_ = true;  // the user's file already
+  drained_ = length;
+  name_ = name;
+  buffer_.clear();
+  return FileRefusal::None;
 }
 
 void OutputFile::write(std::string_view text) {
@@ -117,6 +228,7 @@ void OutputFile::drain() {
       errorStop(ioErrorMessage(err));
     }
     done += static_cast<std::size_t>(n);
+    drained_ += n;
   }
   buffer_.clear();
 }
@@ -124,6 +236,43 @@ void OutputFile::drain() {
 void OutputFile::flush() {
   if (fd_ < 0) errorStop("File not open");
   drain();
+}
+
+void OutputFile::sync() {
+  flush();
+  if (fdatasync(fd_) != 0 && errno != EINVAL) errorStop(ioErrorMessage(errno));
+}
+
+void OutputFile::commit() {
+  flush();
+  committed_ = true;
+}
+
+void OutputFile::discardUncommitted() {
+  if (fd_ < 0 || committed_) return;
+  struct stat mine {};
+  const bool known = fstat(fd_, &mine) == 0;
+  buffer_.clear();
+  ::close(fd_);
+  fd_ = -1;
+  // Only the file this run created: not one put under its name meanwhile.
+  struct stat now {};
+  if (known && ::lstat(name_.c_str(), &now) == 0 && now.st_dev == mine.st_dev && now.st_ino == mine.st_ino) {
+    ::unlink(name_.c_str());
+  }
+}
+
+void OutputFile::cutBack(std::int64_t length) {
+  if (fd_ < 0) errorStop("File not open");
+  if (length >= drained_) {
+    buffer_.resize(static_cast<std::size_t>(std::min(length, this->length()) - drained_));
+    return;
+  }
+  buffer_.clear();
+  if (ftruncate(fd_, static_cast<off_t>(length)) != 0 || lseek(fd_, static_cast<off_t>(length), SEEK_SET) < 0) {
+    errorStop(ioErrorMessage(errno));
+  }
+  drained_ = length;
 }
 
 void OutputFile::close() {
@@ -140,8 +289,45 @@ RunFiles& runFiles() {
 }
 
 bool canOpenForReading(const std::string& name) {
-  TextReader probe;
-  return probe.open(name);
+  int fd = -1;
+  if (openRegularFile(name, O_RDONLY, fd) != FileRefusal::None) return false;
+  ::close(fd);
+  return true;
+}
+
+FileRefusal readWholeFile(const std::string& name, std::size_t maxBytes, std::string& bytes) {
+  bytes.clear();
+  int fd = -1;
+  const FileRefusal refusal = openRegularFile(name, O_RDONLY, fd);
+  if (refusal != FileRefusal::None) return refusal;
+  char chunk[1 << 14];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      errorStop(ioErrorMessage(err));
+    }
+    if (n == 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(n));
+    if (bytes.size() > maxBytes) {
+      bytes.resize(maxBytes);
+      break;
+    }
+  }
+  ::close(fd);
+  return FileRefusal::None;
+}
+
+std::int64_t regularFileSize(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+void removeFile(const std::string& name) {
+  if (::unlink(name.c_str()) != 0 && errno != ENOENT) errorStop(ioErrorMessage(errno));
 }
 
 bool nameExists(const std::string& name) {
@@ -159,18 +345,27 @@ ErrorStopHandler gErrorStopHandler = nullptr;
 void setErrorStopHandler(ErrorStopHandler handler) { gErrorStopHandler = handler; }
 
 void errorStop(std::string_view message) {
-  if (gErrorStopHandler != nullptr) {
-    gErrorStopHandler(message);
-  }
   restoreTerminal();
-  // Keep every finished result line: flush, but leave the file as it is.
+  // Keep every finished result line: flush, but leave the file as it is. A
+  // file nothing was computed for yet goes again.
   OutputFile& out = runFiles().output;
   if (out.isOpen()) {
     static bool flushing = false;  // a failing flush must not recurse
     if (!flushing) {
       flushing = true;
-      out.flush();
+      struct Done {
+        ~Done() { flushing = false; }
+      } done;
+      if (out.committed()) {
+        out.flush();
+      } else {
+        out.discardUncommitted();
+      }
     }
+  }
+  // Tests see the files as the real stop leaves them.
+  if (gErrorStopHandler != nullptr) {
+    gErrorStopHandler(message);
   }
   // Progress marks the console still holds belong before the message.
   std::string text = takeConsoleMarks();
@@ -200,8 +395,65 @@ std::string ioErrorMessage(int errnoValue) {
       return "Path not found";
     case EBADF:
       return "File not open";
+    case ENAMETOOLONG:
+      return "Path too long";
+    case ENOMEM:
+      return "Not enough memory";
+    case EPIPE:
+      return "The console output was closed";
     default:
       return "Disk read or write error";
+  }
+}
+
+std::string messageOfCurrentException() {
+  if (!std::current_exception()) return "Unexpected end of the program";
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return "Not enough memory";
+  } catch (const std::system_error& e) {
+    // What std::thread throws when the system has no thread left to give.
+    if (e.code() == std::errc::resource_unavailable_try_again) return "Cannot start a thread";
+    if (e.code().category() == std::generic_category() || e.code().category() == std::system_category()) {
+      return ioErrorMessage(e.code().value());
+    }
+    return "Unexpected error";
+  } catch (...) {
+    return "Unexpected error";
+  }
+}
+
+namespace {
+std::atomic<int> gThreadStartsLeft{-1};
+}
+
+void limitThreadStarts(int count) { gThreadStartsLeft = count; }
+
+void checkThreadStart() {
+  int left = gThreadStartsLeft.load();
+  while (left >= 0) {
+    if (left == 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    if (gThreadStartsLeft.compare_exchange_weak(left, left - 1)) return;
+  }
+}
+
+int runGuarded(int (*run)(int, const char* const*), int argc, const char* const* argv) {
+  // A console pipe closed by its reader makes the write fail with EPIPE,
+  // which is the error stop, instead of killing the program unannounced.
+  std::signal(SIGPIPE, SIG_IGN);
+  // Whatever still ends in std::terminate (an exception out of a thread)
+  // takes the same way out.
+  std::set_terminate([] { errorStop(messageOfCurrentException()); });
+  // The end-to-end tests' way to a system short of threads: only this many
+  // thread starts succeed (see limitThreadStarts).
+  if (const char* starts = std::getenv("EQUSPAN_THREAD_STARTS"); starts != nullptr && *starts != '\0') {
+    limitThreadStarts(std::atoi(starts));
+  }
+  try {
+    return run(argc, argv);
+  } catch (...) {
+    errorStop(messageOfCurrentException());
   }
 }
 

@@ -14,6 +14,10 @@ inline constexpr std::size_t kMaxLine = 255;
 // Ctrl-Z: a file whose next unread character is this one counts as ended.
 inline constexpr int kEndOfFileMark = 26;
 
+// Text from a file or a parameter made safe to show: a control character
+// becomes "?", ESC becomes "^[", so that no file can drive the terminal.
+std::string printable(std::string_view text);
+
 // Anything text is written to: the console or an output file.
 class Sink {
  public:
@@ -61,6 +65,17 @@ void setConsole(Console* replacement);
 // Reads a console line and discards it; an ended input counts as Enter.
 void waitForEnter();
 
+// Why a file was not opened. Only regular files are ever opened: a FIFO, a
+// device or a socket would block the open or never end, and is refused like
+// a folder, without waiting.
+enum class FileRefusal { None, Missing, NotRegular, NameTooLong, Denied };
+// What a refusal says after the file's name: "does not exist", "is not a regular file", ...
+std::string_view refusalText(FileRefusal refusal);
+// Opens name with flags (O_RDONLY or O_WRONLY, nothing that creates) if it is
+// a regular file; fd is then open, close-on-exec and in blocking mode. A
+// failure other than the file's name or kind is the error stop.
+FileRefusal openRegularFile(const std::string& name, int flags, int& fd);
+
 // A text file read line by line with the console's line rules, Ctrl-Z ending it.
 class TextReader {
  public:
@@ -68,9 +83,11 @@ class TextReader {
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
   ~TextReader();
-  // Opens an existing regular file for reading; false for a missing file, a
-  // folder or one that may not be read.
-  bool open(const std::string& name);
+  // Opens an existing regular file for reading and says why not otherwise.
+  FileRefusal openChecked(const std::string& name);
+  // The same as a yes or no: false for a missing file, a folder, a FIFO or
+  // device, a name too long or one that may not be read.
+  bool open(const std::string& name) { return openChecked(name) == FileRefusal::None; }
   bool isOpen() const { return file_ != nullptr; }
   // No character left, or the next one is Ctrl-Z.
   bool atEnd();
@@ -83,6 +100,9 @@ class TextReader {
 };
 
 // An output file: created only when its name is free, written through a buffer.
+// A file this run created stays provisional until commit(): a run refused
+// before it computed anything (the fatal report, the error stop) removes it,
+// so it neither uses up a name nor leaves an empty result behind.
 class OutputFile : public Sink {
  public:
   OutputFile() = default;
@@ -92,15 +112,35 @@ class OutputFile : public Sink {
   // Creates the file; false when the name exists already. Any other failure
   // is the platform's error stop.
   bool createExclusive(const std::string& name);
+  // Opens an existing regular file to go on writing it, cut back to length
+  // bytes first (the continuation of a killed run; nothing else ever changes
+  // an existing file). Refuses a file shorter than length as Missing.
+  FileRefusal continueExisting(const std::string& name, std::int64_t length);
   bool isOpen() const { return fd_ >= 0; }
   void write(std::string_view text) override;
   // Hands everything written so far to the operating system.
   void flush();
+  // flush, then waits until the data is on the disk itself.
+  void sync();
+  // From now on the file is the user's: flushed, and kept whatever happens.
+  void commit();
+  bool committed() const { return committed_; }
+  // Closes and removes the file if it is still provisional; else nothing.
+  void discardUncommitted();
+  // Bytes written so far, buffered ones included.
+  std::int64_t length() const { return drained_ + static_cast<std::int64_t>(buffer_.size()); }
+  // Drops everything after the first length bytes (at most length()): what
+  // this run wrote after a point it has to go back to.
+  void cutBack(std::int64_t length);
+  const std::string& name() const { return name_; }
   void close();
 
  private:
   void drain();
   int fd_ = -1;
+  bool committed_ = false;
+  std::int64_t drained_ = 0;  // bytes handed to the system, from the start of the file
+  std::string name_;
   std::string buffer_;
 };
 
@@ -113,14 +153,22 @@ struct RunFiles {
 };
 RunFiles& runFiles();
 
-// True when a file of that name exists and can be opened for reading.
+// Reads a whole regular file of at most maxBytes into bytes.
+FileRefusal readWholeFile(const std::string& name, std::size_t maxBytes, std::string& bytes);
+// The size of a regular file, -1 when there is none of that name.
+std::int64_t regularFileSize(const std::string& name);
+// Removes a file; a file already gone is no failure.
+void removeFile(const std::string& name);
+
+// True when a regular file of that name exists and can be opened for reading.
 bool canOpenForReading(const std::string& name);
 // True when anything at all has that name, even if it cannot be read.
 bool nameExists(const std::string& name);
 
 // The platform's error stop: a line saying an unhandled error occurred, the
-// message on a line of its own, exit status 217. No wait; the output file is
-// flushed so that finished lines survive, but not closed.
+// message on a line of its own, exit status 217. No wait; a committed output
+// file is flushed so that finished lines survive, but not closed; a
+// provisional one is removed.
 [[noreturn]] void errorStop(std::string_view message);
 using ErrorStopHandler = void (*)(std::string_view message);
 // Tests install a handler that throws; nullptr brings back the real stop.
@@ -128,6 +176,21 @@ void setErrorStopHandler(ErrorStopHandler handler);
 
 // Message of the error stop for a failed system call, by errno.
 std::string ioErrorMessage(int errnoValue);
+
+// Runs a program's whole run and turns whatever escapes it into the error
+// stop instead of an abort: "Not enough memory", "Cannot start a thread", or
+// the failed operation's message. Also makes a closed console pipe an error
+// stop rather than a death by SIGPIPE.
+int runGuarded(int (*run)(int, const char* const*), int argc, const char* const* argv);
+// The error stop's message for the exception being handled (inside a catch).
+std::string messageOfCurrentException();
+
+// Test seam for thread starts: after limitThreadStarts(k) only k more starts
+// succeed and the rest fail as a system out of threads would fail them
+// (std::system_error, resource_unavailable_try_again); -1 lifts the limit.
+void limitThreadStarts(int count);
+// Called before each thread start; throws as above once the limit is spent.
+void checkThreadStart();
 
 // Local time of day.
 struct TimeOfDay {

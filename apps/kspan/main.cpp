@@ -1,3 +1,5 @@
 #include "apps/kspan/kspan-run.hpp"
+#include "platform/platform.hpp"
 
-int main(int argc, char** argv) { return equ::runKspan(argc, argv); }
+// Nothing escapes as an abort: see runGuarded.
+int main(int argc, char** argv) { return equ::runGuarded(equ::runKspan, argc, argv); }

@@ -1,3 +1,5 @@
 #include "apps/quadspan-rand/quadspan-rand-run.hpp"
+#include "platform/platform.hpp"
 
-int main(int argc, char** argv) { return equ::runQuadspanRand(argc, argv); }
+// Nothing escapes as an abort: see runGuarded.
+int main(int argc, char** argv) { return equ::runGuarded(equ::runQuadspanRand, argc, argv); }

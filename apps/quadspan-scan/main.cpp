@@ -1,3 +1,5 @@
 #include "apps/quadspan-scan/quadspan-scan-run.hpp"
+#include "platform/platform.hpp"
 
-int main(int argc, char** argv) { return equ::runQuadspanScan(argc, argv); }
+// Nothing escapes as an abort: see runGuarded.
+int main(int argc, char** argv) { return equ::runGuarded(equ::runQuadspanScan, argc, argv); }

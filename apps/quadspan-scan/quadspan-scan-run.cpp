@@ -3,6 +3,8 @@
 // thread count writes the same files as one thread.
 #include "apps/quadspan-scan/quadspan-scan-run.hpp"
 
+#include "apps/quadspan-scan/scan-journal.hpp"
+
 #include <iostream>
 #include <algorithm>
 #include <memory>
@@ -93,6 +95,7 @@ struct ScanTotals {
   std::int32_t s = 1, e = 0;
   int threads = 1;
   SizeHistogram sizes;  // only for a summary: empty otherwise
+  std::int32_t sizesFrom = 1;  // the first i1 the sizes cover: a continued scan counts from where it went on
 };
 
 // How many i2 of one i1 each thread may close ahead of the delivery. They
@@ -107,12 +110,41 @@ std::int64_t windowPerThread(std::int32_t i1, std::int32_t N, int threads) {
   return std::max(kOrderedWindowPerThread, kHeldBytes / (rowBytes * std::max(threads, 1)));
 }
 
-ScanTotals scanQuadruples() {
+// Once a stop is asked for, the current i1 is finished as long as that takes
+// at most this long; an early i1 of Part(7) can take many seconds, more than
+// a scheduler waits after its SIGTERM. Past it the i1 is dropped instead:
+// its lines are cut from the file and its counts from the totals, so the
+// range reported is still exactly what the file holds.
+constexpr std::int64_t kStopGraceMs = 2000;
+
+// Scans i1 from r.s (or from the one after a continued scan's last finished
+// i1) on; the journal gets a record per finished i1.
+ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
   const PartitionTable& tab = table();
   const std::int32_t N = tab.N;
   const std::int32_t V = params().V;
+  OutputFile& out = runFiles().output;
   ScanTotals r;
-  r.s = readStartIndex(N);
+  std::int32_t first = 0;
+  if (resumed != nullptr) {
+    r.s = resumed->s;
+    params().s = r.s;
+    startIndexGiven = resumed->startGiven;
+    r.g = resumed->totals.g;
+    r.t = resumed->totals.t;
+    r.S = resumed->totals.S;
+    first = resumed->last + 1;
+    r.sizesFrom = first;
+  } else {
+    r.s = readStartIndex(N);
+    first = r.s;
+    r.sizesFrom = first;
+    // Nothing can refuse the run from here on: the file is the user's, its
+    // banner and start line on the disk before the first result.
+    journal.create(out.name(), V, r.s, startIndexGiven, out.length());
+    out.commit();
+    journal.commit();
+  }
 
   const bool reference = params().referenceClosure;
   const int threads = reference ? 1 : threadCount();
@@ -135,17 +167,18 @@ ScanTotals scanQuadruples() {
   }
 
   Console& con = console();
-  OutputFile& out = runFiles().output;
   bool endRecorded = false;
+  std::int64_t stopSeenAt = -1;
   beginRunKeys();
-  for (std::int32_t i1 = r.s; i1 <= N; ++i1) {
+  for (std::int32_t i1 = first; i1 <= N; ++i1) {
     if (stopRequested) {
-      if (!endRecorded) {
-        r.e = i1 - 1;
-        endRecorded = true;
-      }
-      continue;
+      r.e = i1 - 1;
+      endRecorded = true;
+      break;
     }
+    const ScanTotals before = r;
+    const std::int64_t lengthBefore = out.length();
+    bool dropped = false;
     const std::string p1 = "i1=" + std::to_string(i1) + " i2=";
     auto work = [&](std::int64_t j, std::vector<std::int32_t>& sizes, int worker) {
       scanners[static_cast<std::size_t>(worker)]->scanPair(i1, i1 + 1 + static_cast<std::int32_t>(j), sizes);
@@ -156,6 +189,12 @@ ScanTotals scanQuadruples() {
       std::size_t next = 0;
       for (std::int32_t i3 = i2 + 1; i3 <= N; ++i3) {
         if (stopRequested) {
+          const std::int64_t now = monotonicMillis();
+          if (stopSeenAt < 0) stopSeenAt = now;
+          if (now - stopSeenAt >= kStopGraceMs) {
+            dropped = true;
+            return false;
+          }
           con.line(p1 + std::to_string(i2) + " i3=" + std::to_string(i3) + "; wait for termination!");
         }
         // The totals of a row are summed apart and added with their checks
@@ -202,8 +241,19 @@ ScanTotals scanQuadruples() {
     // The delivering thread closes sets too: the delivery alone leaves its
     // core mostly idle.
     runOrdered<std::vector<std::int32_t>>(threads, N - i1, work, deliver, windowPerThread(i1, N, threads), true);
-    // Every finished i1 is on disk: a scan that is killed can be continued from the next one.
-    out.flush();
+    if (dropped) {
+      out.cutBack(lengthBefore);
+      r.g = before.g;
+      r.t = before.t;
+      r.S = before.S;
+      r.sizes = before.sizes;
+      r.e = i1 - 1;
+      endRecorded = true;
+      break;
+    }
+    // Every finished i1 is on disk, and its record after it: a scan that is
+    // killed can be continued exactly from the next one.
+    journal.record(i1, ScanCounts{r.g - before.g, r.t - before.t, r.S - before.S}, out);
   }
   endRunKeys();
   if (!endRecorded) r.e = N;
@@ -222,9 +272,25 @@ int runQuadspanScan(int argc, const char* const* argv) {
   Console& con = console();
   OutputFile& out = runFiles().output;
 
-  const RunClock start = beginTimedRun(Program::QuadspanScan);
+  ScanJournal journal;
+  JournalResume resumed;
+  const std::string& continued = params().continueName;
+  RunClock start;
+  if (!continued.empty()) {
+    if (hasParam(3)) {
+      fatalError("A continued scan goes on from its journal: leave out the start index.");
+    }
+    resumed = journal.resume(continued, params().V);
+    if (out.continueExisting(continued, resumed.outputLength) != FileRefusal::None) {
+      fatalError(printable(continued) + " cannot be continued: it cannot be written.");
+    }
+    start = beginContinuedRun(Program::QuadspanScan);
+    con.line("Continuing " + printable(continued) + " after i1=" + std::to_string(resumed.last));
+  } else {
+    start = beginTimedRun(Program::QuadspanScan);
+  }
 
-  const ScanTotals r = scanQuadruples();
+  const ScanTotals r = scanQuadruples(journal, continued.empty() ? nullptr : &resumed);
   const std::vector<std::string> report = scanReport(tab.ne, tab.N, r.g, r.t, r.S);
   const bool wholeRange = r.s == 1 && r.e == tab.N;
   if (!wholeRange) {
@@ -246,8 +312,16 @@ int runQuadspanScan(int argc, const char* const* argv) {
     // A scan ends early only when it is stopped; it then covers s <= i1 <= e.
     summary["finished"] = r.e == tab.N;
     addTotals(summary, r.t, r.g, r.S, r.sizes, false);
+    // After --continue the journal gives t, g and S of the whole range, but
+    // the sizes are those of this run's part only.
+    summary["histogram_i1"] = {r.sizesFrom, r.e};
     summary["elapsed_seconds"] = seconds;
     writeSummary(summary);
+  }
+  if (r.e == tab.N) {
+    // Scanned to the end: the file is whole, and there is nothing to continue.
+    out.flush();
+    journal.remove();
   }
   finishRun(programRow(Program::QuadspanScan).indentedThanks);
 

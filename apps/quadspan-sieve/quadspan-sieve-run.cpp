@@ -4,7 +4,6 @@
 #include "apps/quadspan-sieve/quadspan-sieve-run.hpp"
 
 #include <iostream>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,21 +24,13 @@ namespace equ {
 
 namespace {
 
-// The report of the running sieve, removed when a result file is refused: by
-// then it may hold sets from the part read, which are no answer.
-std::string gReportName;
-
-[[noreturn]] void refuse(const std::string& message) {
-  if (!gReportName.empty()) {
-    runFiles().output.close();
-    std::remove(gReportName.c_str());
-    gReportName.clear();
-  }
-  fatalError(message);
-}
+// The sieve never commits its report: a refused result file ends the run
+// through the fatal report, which removes it, since the sets it may already
+// hold from the part read are no answer.
+[[noreturn]] void refuse(const std::string& message) { fatalError(message); }
 
 [[noreturn]] void refuseLine(const std::string& name, std::int64_t lineNumber, const std::string& why) {
-  refuse("The result file " + name + " cannot be used: line " + std::to_string(lineNumber) + " " + why);
+  refuse("The result file " + printable(name) + " cannot be used: line " + std::to_string(lineNumber) + " " + why);
 }
 
 // A report of one of the sampling programs, known by its banner.
@@ -66,7 +57,7 @@ ScanFileFacts readScanResult(TextReader& result, const std::string& name,
     if (kind == ResultLineKind::Other) {
       std::int32_t n = 0;
       if (const char* sampler = samplerReportOf(line)) {
-        refuse("The result file " + name + " cannot be used: it is a " + sampler + " report, not a scan's.");
+        refuse("The result file " + printable(name) + " cannot be used: it is a " + sampler + " report, not a scan's.");
       }
       if (parseRangeWarningLine(line, facts.warningFrom, facts.warningTo)) facts.hasWarning = true;
       if (parseScanReportFirstLine(line, n, reportedG)) facts.hasReport = true;
@@ -98,7 +89,7 @@ ScanFileFacts readScanResult(TextReader& result, const std::string& name,
   // A scan that found nothing in its range says so in its report; any other
   // file without a result line holds no answer to sieve.
   if (facts.sets == 0 && !(facts.hasReport && reportedG == 0)) {
-    refuse("The result file " + name +
+    refuse("The result file " + printable(name) +
            " holds no result line of a scan (written at detail level 1, or not a scan's file).");
   }
   return facts;
@@ -106,11 +97,11 @@ ScanFileFacts readScanResult(TextReader& result, const std::string& name,
 
 std::string scanFileNotice(const std::string& name, const ScanFileFacts& facts) {
   if (facts.hasWarning) {
-    return "Notice: " + name + " covers only " + std::to_string(facts.warningFrom) +
+    return "Notice: " + printable(name) + " covers only " + std::to_string(facts.warningFrom) +
            " <= i1 <= " + std::to_string(facts.warningTo) + ", a part of the whole scan.";
   }
   if (!facts.hasReport) {
-    return "Notice: " + name + " has no final report (a scan stopped, killed or still running); its lines cover " +
+    return "Notice: " + printable(name) + " has no final report (a scan stopped, killed or still running); its lines cover " +
            std::to_string(facts.firstI1) + " <= i1 <= " + std::to_string(facts.lastI1) +
            ", the last i1 perhaps in part.";
   }
@@ -201,7 +192,6 @@ int runQuadspanSieve(int argc, const char* const* argv) {
   loadTable(Program::QuadspanSieve);
   checkTable();
   const std::string base = paramText(1);
-  gReportName = sieveReportName(base);
   const std::int64_t startMs = monotonicMillis();
   Sieve sieve;
   SummaryJson files = SummaryJson::array();
@@ -209,14 +199,13 @@ int runQuadspanSieve(int argc, const char* const* argv) {
   for (const std::string& name : sieveResultNames(base)) {
     TextReader& result = runFiles().result;
     // Checked at the set-up; one that has gone since is refused the same way.
-    if (!result.open(name)) refuse("No " + name + "  file was found as f2");
+    if (!result.open(name)) refuse("No " + printable(name) + "  file was found as f2");
     const ScanFileFacts facts = readScanResult(result, name, [&](const FourSet& set) { sieve.take(set); });
     const std::string notice = scanFileNotice(name, facts);
     if (!notice.empty()) sieve.notice(notice);
     files.push_back(name);
     if (!notice.empty()) notices.push_back(notice);
   }
-  gReportName.clear();
   if (summaryWanted()) {
     SummaryJson summary = summaryHead(Program::QuadspanSieve);
     summary["result_files"] = files;

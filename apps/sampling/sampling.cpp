@@ -81,6 +81,10 @@ class Sampler {
 
   SampleTotals run() {
     const std::int32_t T = readTestsAndDotStep();
+    // Nothing can refuse the run from here on: the file is the user's, its
+    // banner and start line on the disk before the first result, and they
+    // stay there if the engine cannot be built.
+    runFiles().output.commit();
     // The clock's seed is kept too: the summary names it, so any run can be repeated.
     seed_ = params().seed ? *params().seed : clockSeed();
     Random rng(seed_);

@@ -54,6 +54,30 @@ TEST(RunOrdered, DeliversEveryItemInOrderOnTheCallingThread) {
   }
 }
 
+// A system that will not start every thread asked for: the run goes on with
+// those that started (none at all included) and delivers the same items.
+TEST(RunOrdered, ThreadsThatCannotStartOnlyMakeTheRunSlower) {
+  for (const bool callerWorks : kCallerWorks) {
+    for (const int startable : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << startable << " threads can start, caller works " << callerWorks);
+      limitThreadStarts(startable);
+      std::vector<std::int64_t> order;
+      const std::int64_t n = runOrdered<std::vector<std::int64_t>>(
+          4, 200, unevenWork,
+          [&](std::int64_t j, std::vector<std::int64_t>& r) {
+            EXPECT_EQ(r, std::vector<std::int64_t>(static_cast<std::size_t>(j % 5) + 1, j * j));
+            order.push_back(j);
+            return true;
+          },
+          kOrderedWindowPerThread, callerWorks);
+      limitThreadStarts(-1);
+      EXPECT_EQ(n, 200);
+      ASSERT_EQ(order.size(), 200u);
+      for (std::int64_t j = 0; j < 200; ++j) EXPECT_EQ(order[static_cast<std::size_t>(j)], j);
+    }
+  }
+}
+
 TEST(RunOrdered, TellsEachItemItsWorker) {
   const auto caller = std::this_thread::get_id();
   for (const bool callerWorks : kCallerWorks) {

@@ -6,6 +6,7 @@
 
 #include "support/part-tables.hpp"
 #include "partcore/reader.hpp"
+#include "partcore/table-check.hpp"
 #include "partcore/table.hpp"
 
 namespace equ::test {
@@ -51,6 +52,8 @@ TEST(ReadTable, MalformedFilesEndWithTheirMessage) {
       {"more numbers than W", kHeader + numbers22 + "\r\n#1\r\n", kTooBig},
       {"eleven elements", kHeader + "1 2 3 4 5 6 7 8 9 10 11 0\r\n#1\r\n", kTooBig},
       {"bad line after good pairs", kHeader + "1 0\r\n#1\r\n1 0 ?\r\n#2\r\n", kBadChar},
+      {"more numbers than W after the first pair", kHeader + "1 0 2 0 3 0 -1\r\n#1\r\n" + numbers22 + "\r\n#2\r\n",
+       "The partition list cannot be used: line 5 holds more numbers than a partition of 3 elements can."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -187,12 +190,29 @@ TEST(ReadTable, SmallLimitsRefuseWhatDoesNotFit) {
   EXPECT_EQ(table().N, 877);
 }
 
-TEST(ReadTable, NoPartitionIsStoredBeyondTheTable) {
+// A list longer than the table can hold says it is longer than Part(n) (n
+// from its first line) and where the first partition too many is; nothing
+// is stored beyond the table.
+TEST(ReadTable, NoPartitionIsStoredBeyondPartN) {
+  struct Case {
+    int n;
+    CoreLimits limits;
+    int extra;
+  };
+  for (const Case& c : {Case{7, kSmallLimits, 1}, Case{5, kSmallLimits, 2000}}) {
+    SCOPED_TRACE(c.n);
+    std::string bytes = partitionListText(c.n);
+    for (int i = 0; i < c.extra; ++i) bytes += "1 2 0 -1\r\n#\r\n";
+    const std::int64_t bell = bellNumber(c.n);
+    const ReadOutcome r = readListBytes(bytes, {}, c.limits);
+    EXPECT_EQ(r.fatal, "The partition list cannot be used: it holds more partitions than Part(" +
+                           std::to_string(c.n) + ") has (" + std::to_string(bell) +
+                           "); the first one too many is on line " + std::to_string(2 * bell + 3) + ".");
+    EXPECT_EQ(table().N, 877);
+  }
+  // Without n (a first line of no element) the table's own size is the limit.
   std::string bytes = kHeader;
-  for (int i = 0; i < 877; ++i) bytes += "1 0\r\n#\r\n";
-  EXPECT_EQ(readListBytes(bytes, {}, kSmallLimits).fatal, "");
-  EXPECT_EQ(table().N, 877);
-  bytes += "1 0\r\n#\r\n";  // one more than bnnmax
+  for (int i = 0; i < 878; ++i) bytes += "-1\r\n#\r\n";
   EXPECT_EQ(readListBytes(bytes, {}, kSmallLimits).fatal, kTooBig);
   EXPECT_EQ(table().N, 877);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -152,8 +153,8 @@ TEST(ScanRun, StartIndexRangeAndRefusals) {
     EXPECT_NE(run.output.find("Error in data; possibly/appeared at: \r\nIllegal 3rd parameter (too large?)\r\n"),
               std::string::npos)
         << run.output;
-    EXPECT_EQ(maskClocks(d.read("p5_r0.txt")),
-              kBanner + "\r\nComputation starts at H:M:S.MS" + kNotice + "\r\n");
+    // Refused before it computed anything: no file takes up a name.
+    EXPECT_FALSE(std::filesystem::exists(d.file("p5_r0.txt")));
   }
 }
 

@@ -1,0 +1,57 @@
+// scan-journal.hpp - the progress journal a scan keeps beside its output file:
+// one record per finished i1 (its t, g and S, and the output's length after it).
+// It lets a killed or stopped scan go on in the same file exactly where the
+// last finished i1 ended, and its report cover the whole range.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.hpp"
+
+namespace equ {
+
+struct ScanCounts {
+  std::int64_t g = 0, t = 0, S = 0;
+};
+
+// Where a journal lets a scan go on.
+struct JournalResume {
+  std::int32_t s = 1;             // the scan's start index
+  bool startGiven = false;        // it was given (the stop key works)
+  std::int32_t last = 0;          // the last finished i1; s - 1 when none is
+  ScanCounts totals;              // over s .. last
+  std::int64_t outputLength = 0;  // the output file's length after last
+};
+
+class ScanJournal {
+ public:
+  // Starts the journal of a new scan whose output file holds outputLength
+  // bytes so far (banner and start line). The journal stays provisional
+  // like the output file until commit.
+  void create(const std::string& outputName, std::int32_t V, std::int32_t s, bool startGiven,
+              std::int64_t outputLength);
+  void commit() { file_.commit(); }
+  // Reads the journal of outputName. One made for another table or detail
+  // level, or missing, is refused through the fatal report. Takes the last
+  // record the output file still holds in full, drops any later ones, and
+  // appends from there.
+  JournalResume resume(const std::string& outputName, std::int32_t V);
+  // i1 is finished: its lines are handed to the system before its record
+  // is, so that a record never names lines that are not there. Both files
+  // are synced to the disk at most once a second (a sync costs milliseconds,
+  // and an i1 of Part(6) far less); a kill loses nothing either way.
+  void record(std::int32_t i1, const ScanCounts& counts, OutputFile& out);
+  // The scan reached the last i1: nothing is left to continue.
+  void remove();
+
+ private:
+  OutputFile file_;
+  std::int64_t lastSync_ = 0;
+};
+
+// The identity of the table a journal was made for: n, N and a hash of
+// every code, so that a journal is only ever used with its own list.
+std::string tableIdentity();
+
+}  // namespace equ

@@ -1,0 +1,174 @@
+// files-test.cpp - which files the programs open (regular files only, never
+// waiting on a FIFO or device), provisional output files, going back in an
+// output file, shown text, and the messages of the error stop for what escapes.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/platform.hpp"
+#include "support/fake-console.hpp"
+
+namespace equ {
+namespace {
+
+using test::TempDir;
+
+TEST(OpenRegularFile, OnlyRegularFilesOpenAndNothingWaits) {
+  TempDir dir;
+  dir.write("list.txt", "x\r\n");
+  std::filesystem::create_directory(dir.file("folder"));
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+  // A socket bound to a name in the folder.
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sockName = dir.file("sock");
+  ASSERT_LT(sockName.size(), sizeof addr.sun_path);
+  sockName.copy(addr.sun_path, sockName.size());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  std::filesystem::create_symlink(dir.file("list.txt"), dir.file("link"));
+
+  struct Case {
+    std::string name;
+    FileRefusal expected;
+  };
+  const Case cases[] = {
+      {dir.file("list.txt"), FileRefusal::None},
+      {dir.file("link"), FileRefusal::None},  // a link to a regular file is that file
+      {dir.file("none.txt"), FileRefusal::Missing},
+      {"", FileRefusal::Missing},
+      {dir.file("folder"), FileRefusal::NotRegular},
+      {dir.file("fifo"), FileRefusal::NotRegular},
+      {dir.file("sock"), FileRefusal::NotRegular},
+      {"/dev/zero", FileRefusal::NotRegular},
+      {"/dev/null", FileRefusal::NotRegular},
+      {dir.file(std::string(256 - dir.path().size(), 'a')), FileRefusal::NameTooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const int flags : {O_RDONLY, O_WRONLY}) {
+      const auto start = std::chrono::steady_clock::now();
+      int fd = -1;
+      EXPECT_EQ(openRegularFile(c.name, flags, fd), c.expected);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+      EXPECT_EQ(fd >= 0, c.expected == FileRefusal::None);
+      if (fd >= 0) ::close(fd);
+    }
+    TextReader reader;
+    EXPECT_EQ(reader.openChecked(c.name), c.expected);
+    EXPECT_EQ(reader.isOpen(), c.expected == FileRefusal::None);
+  }
+  ::close(sock);
+}
+
+TEST(OutputFile, ProvisionalUntilCommitted) {
+  test::ConsoleScope scope;
+  TempDir dir;
+  {
+    OutputFile out;
+    ASSERT_TRUE(out.createExclusive(dir.file("refused.txt")));
+    out.line("banner");
+    out.discardUncommitted();
+    EXPECT_FALSE(out.isOpen());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("refused.txt"))) << "a refused run leaves nothing";
+  }
+  {
+    // A file put under the name meanwhile is someone else's and stays.
+    OutputFile out;
+    ASSERT_TRUE(out.createExclusive(dir.file("moved.txt")));
+    std::filesystem::rename(dir.file("moved.txt"), dir.file("mine.txt"));
+    dir.write("moved.txt", "other");
+    out.discardUncommitted();
+    EXPECT_EQ(dir.read("moved.txt"), "other");
+  }
+  OutputFile out;
+  ASSERT_TRUE(out.createExclusive(dir.file("kept.txt")));
+  out.line("banner");
+  out.commit();
+  EXPECT_EQ(dir.read("kept.txt"), "banner\r\n") << "committed means on the disk";
+  out.discardUncommitted();
+  EXPECT_TRUE(out.isOpen());
+  out.close();
+  EXPECT_EQ(dir.read("kept.txt"), "banner\r\n");
+}
+
+// Going back to an earlier length, whether the bytes after it are still
+// buffered or on the disk already, and continuing a file another run wrote.
+TEST(OutputFile, CutsBackAndContinues) {
+  test::ConsoleScope scope;
+  TempDir dir;
+  OutputFile out;
+  ASSERT_TRUE(out.createExclusive(dir.file("out.txt")));
+  out.line("one");
+  const std::int64_t afterOne = out.length();
+  EXPECT_EQ(afterOne, 5);
+  out.line("two");
+  out.cutBack(afterOne);  // still in the buffer
+  out.line("three");
+  out.flush();
+  out.line("four");
+  out.cutBack(afterOne);  // "three" is on the disk already
+  EXPECT_EQ(out.length(), afterOne);
+  out.line("five");
+  out.close();
+  EXPECT_EQ(dir.read("out.txt"), "one\r\nfive\r\n");
+
+  OutputFile again;
+  EXPECT_EQ(again.continueExisting(dir.file("out.txt"), 100), FileRefusal::Missing) << "shorter than asked";
+  EXPECT_EQ(again.continueExisting(dir.file("none.txt"), 0), FileRefusal::Missing);
+  EXPECT_EQ(again.continueExisting("/dev/null", 0), FileRefusal::NotRegular);
+  ASSERT_EQ(again.continueExisting(dir.file("out.txt"), afterOne), FileRefusal::None);
+  EXPECT_TRUE(again.committed()) << "an existing file is never removed";
+  again.line("six");
+  again.close();
+  EXPECT_EQ(dir.read("out.txt"), "one\r\nsix\r\n");
+}
+
+TEST(Printable, ControlCharactersCannotReachTheTerminal) {
+  EXPECT_EQ(printable("plain text 1 2 0 -1"), "plain text 1 2 0 -1");
+  EXPECT_EQ(printable("\x1b]0;title\x07\x1b[2J\x1b[31mred"), "^[]0;title?^[[2J^[[31mred");
+  EXPECT_EQ(printable(std::string("a\0b\tc\x7f", 6)), "a?b?c?");
+  EXPECT_EQ(printable("caf\xc3\xa9"), "caf\xc3\xa9");
+}
+
+TEST(ErrorStopMessage, WhatEscapesIsNamedPlainly) {
+  auto messageOf = [](auto thrown) {
+    try {
+      throw thrown;
+    } catch (...) {
+      return messageOfCurrentException();
+    }
+  };
+  EXPECT_EQ(messageOf(std::bad_alloc()), "Not enough memory");
+  EXPECT_EQ(messageOf(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again))),
+            "Cannot start a thread");
+  EXPECT_EQ(messageOf(std::system_error(std::make_error_code(std::errc::no_space_on_device))), "Disk Full");
+  EXPECT_EQ(messageOf(std::runtime_error("x")), "Unexpected error");
+  EXPECT_EQ(messageOf(42), "Unexpected error");
+}
+
+// The thread-start seam fails starts as the system does, then lets them go again.
+TEST(ThreadStarts, LimitFailsLaterStartsLikeTheSystem) {
+  limitThreadStarts(1);
+  EXPECT_NO_THROW(checkThreadStart());
+  try {
+    checkThreadStart();
+    ADD_FAILURE() << "the second start must fail";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code(), std::errc::resource_unavailable_try_again);
+  }
+  limitThreadStarts(-1);
+  EXPECT_NO_THROW(checkThreadStart());
+}
+
+}  // namespace
+}  // namespace equ
