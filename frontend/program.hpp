@@ -110,6 +110,10 @@ inline constexpr std::string_view kThreadOptions[] = {
     "                       may run on); the files are the same for every K",
     "  --closure=reference  the straightforward closures, for checking (one thread)",
 };
+inline constexpr std::string_view kContinueOption[] = {
+    "  --continue=FILE      go on with the killed or stopped scan whose output is",
+    "                       FILE, from the last i1 its journal records",
+};
 inline constexpr std::string_view kCommonOptions[] = {
     "  --summary=FILE       also write a JSON summary of the run to FILE, which",
     "                       must not exist yet",
