@@ -5,7 +5,6 @@
 #include <string>
 
 #include "partcore/fatal.hpp"
-#include "partcore/subset.hpp"
 #include "partcore/table.hpp"
 
 namespace equ {
@@ -44,12 +43,6 @@ std::int32_t placeInSetCounted(const std::uint8_t* p, std::int32_t& probes) {
 std::int32_t placeInSet(const std::uint8_t* p) {
   std::int32_t probes = 0;
   return placeInSetCounted(p, probes);
-}
-
-bool flagOfCode(const std::uint8_t* p, const PartitionSubset& s) {
-  const std::int32_t k = placeInSet(p);
-  if (k < 1 || static_cast<std::size_t>(k) >= s.flags.size()) return false;
-  return s.flags[static_cast<std::size_t>(k)] != 0;
 }
 
 void testPlaceInSet() {

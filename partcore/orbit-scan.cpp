@@ -13,12 +13,12 @@ namespace equ {
 
 namespace {
 
-constexpr std::int32_t kMaxElements = 7;  // 7! renamings; the scan holds at most Part(7)
+constexpr std::int32_t kScanMaxElements = 7;  // 7! renamings; the scan holds at most Part(7)
 
 // Block numbers of the elements in order of first appearance, 3 bits each.
 std::uint32_t packBlocks(const std::uint8_t* blockOf, std::int32_t n) {
-  std::uint8_t renumber[kMaxElements];
-  std::fill(renumber, renumber + kMaxElements, 0xFF);
+  std::uint8_t renumber[kScanMaxElements];
+  std::fill(renumber, renumber + kScanMaxElements, 0xFF);
   std::uint8_t next = 0;
   std::uint32_t key = 0;
   for (std::int32_t e = 0; e < n; ++e) {
@@ -112,7 +112,7 @@ std::uint16_t OrbitScanner::compose(std::uint16_t after, std::uint16_t first) co
   const auto n = static_cast<std::size_t>(n_);
   const std::uint8_t* a = &perms_[static_cast<std::size_t>(after) * n];
   const std::uint8_t* f = &perms_[static_cast<std::size_t>(first) * n];
-  std::uint8_t c[kMaxElements];
+  std::uint8_t c[kScanMaxElements];
   for (std::size_t e = 0; e < n; ++e) c[e] = a[f[e]];
   // Lexicographic rank (Lehmer code), the id of the composed renaming.
   std::uint32_t rank = 0;
@@ -145,7 +145,9 @@ const OrbitScanner::PairLevel& OrbitScanner::pairLevel(std::int32_t r1, std::int
 
 namespace {
 // Marks a slot whose sizes one thread is computing; the others wait for them.
-const std::uint16_t* const kBeingClosed = reinterpret_cast<const std::uint16_t*>(&kMaxElements);
+// Its address is the mark: no row of sizes is ever stored there.
+const std::uint16_t kBeingClosedMark = 0;
+const std::uint16_t* const kBeingClosed = &kBeingClosedMark;
 }  // namespace
 
 const std::uint16_t* OrbitScanner::tripleSizes(const PairLevel& level, std::int32_t r1, std::int32_t r2,

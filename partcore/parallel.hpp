@@ -31,6 +31,22 @@ bool tryStartThread(std::vector<std::thread>& pool, F&& f, Args&&... args) {
   }
 }
 
+// Items held per worker thread beyond the one being delivered. Items can
+// differ a thousandfold in cost (a closure of Part(10) that fills the table
+// next to one of ten partitions): a deep window lets the other workers go
+// on while the item at the head of the line takes long.
+inline constexpr std::int64_t kOrderedWindowPerThread = 32;
+
+// Calls work with the worker's number when it takes one.
+template <class Result, class Work>
+void runWorkItem(Work& work, std::int64_t j, Result& result, int worker) {
+  if constexpr (std::is_invocable_v<Work&, std::int64_t, Result&, int>) {
+    work(j, result, worker);
+  } else {
+    work(j, result);
+  }
+}
+
 // Computes work(j, result) for j = 0 .. count - 1 on up to `threads`
 // threads and calls deliver(j, result) on the calling thread in order of j.
 // With callerWorks the calling thread is one of the threads: while the next
@@ -54,21 +70,6 @@ bool tryStartThread(std::vector<std::thread>& pool, F&& f, Args&&... args) {
 // not touch what deliver touches; an exception it throws stops the run and
 // is thrown again here, after every thread has ended. Items should be coarse
 // (tens of microseconds or more): each one passes a mutex twice.
-// Items held per worker thread beyond the one being delivered. Items can
-// differ a thousandfold in cost (a closure of Part(10) that fills the table
-// next to one of ten partitions): a deep window lets the other workers go
-// on while the item at the head of the line takes long.
-inline constexpr std::int64_t kOrderedWindowPerThread = 32;
-
-template <class Result, class Work>
-void runWorkItem(Work& work, std::int64_t j, Result& result, int worker) {
-  if constexpr (std::is_invocable_v<Work&, std::int64_t, Result&, int>) {
-    work(j, result, worker);
-  } else {
-    work(j, result);
-  }
-}
-
 template <class Result, class Work, class Deliver>
 std::int64_t runOrdered(int threads, std::int64_t count, Work work, Deliver deliver,
                         std::int64_t windowPerThread = kOrderedWindowPerThread, bool callerWorks = false) {

@@ -65,6 +65,12 @@ void addCode(const std::uint8_t* p, PartitionSubset& s) {
   addMember(s, k);
 }
 
+bool flagOfCode(const std::uint8_t* p, const PartitionSubset& s) {
+  const std::int32_t k = placeInSet(p);
+  if (k < 1 || static_cast<std::size_t>(k) >= s.flags.size()) return false;
+  return s.flags[static_cast<std::size_t>(k)] != 0;
+}
+
 void closeByMemberList(PartitionSubset& s) {
   // Without a member list there is nothing to drive the stages; the flag scan
   // reaches the same closure.

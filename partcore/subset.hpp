@@ -1,5 +1,5 @@
-// subset.hpp - sets of partitions by table index, and their closure under
-// meet and join: the reference closures, exactly as the programs first used them.
+// subset.hpp - sets of partitions by table index, and their closure under meet and join by the
+// reference closures: plain fixed points that the fast engine is checked against (--closure=reference).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,8 @@ void clearSubset(PartitionSubset& s);
 void addMember(PartitionSubset& s, std::int32_t k);
 // Adds the table entry equal to p; "(Code-zNtQwPlc) internal error" when absent.
 void addCode(const std::uint8_t* p, PartitionSubset& s);
+// The membership flag of s for placeInSet(p); false for a code not in the table.
+bool flagOfCode(const std::uint8_t* p, const PartitionSubset& s);
 // Closure in stages driven by the member list (kspan).
 void closeByMemberList(PartitionSubset& s);
 // Closure in passes over the flags (quadspan-scan, quadspan-rand).

@@ -6,7 +6,6 @@
 
 #include "support/part-tables.hpp"
 #include "partcore/lookup.hpp"
-#include "partcore/subset.hpp"
 #include "partcore/table.hpp"
 
 namespace equ::test {
@@ -85,16 +84,6 @@ TEST(PlaceInSet, IgnoresBytesAfterTheCodeLength) {
   PartitionCode p = codeOf({1, 2, 0, 3, 0});
   p.bytes[8] = 77;  // position 9, past L = 7
   EXPECT_EQ(placeInSet(p.data()), 3);
-}
-
-TEST(FlagOfCode, ReadsTheFlagOfTheIndex) {
-  loadPart(3);
-  PartitionSubset s;
-  initSubset(s, false);
-  addMember(s, 4);
-  EXPECT_TRUE(flagOfCode(codeOf({1, 2, 3, 0}).data(), s));
-  EXPECT_FALSE(flagOfCode(codeOf({1, 3, 0, 2, 0}).data(), s));
-  EXPECT_FALSE(flagOfCode(codeOf({1, 2, 4, 0}).data(), s));  // not in the table
 }
 
 TEST(TestPlaceInSet, SortedTablePasses) {

@@ -1,5 +1,5 @@
 // subset-test.cpp - the two reference closures: worked examples, member order,
-// agreement with each other and with a naive fixed point, and missing meets.
+// agreement with each other and with a naive fixed point, missing meets, and a code's membership flag.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,6 +128,16 @@ TEST(Closures, AMeetMissingFromTheTableEndsTheRun) {
   initSubset(s, false);
   EXPECT_THROW(addCode(codeOf({1, 0, 2, 0, 3, 0}).data(), s), FatalReport);
   EXPECT_EQ(s.count, 0);
+}
+
+TEST(FlagOfCode, ReadsTheFlagOfTheIndex) {
+  loadPart(3);
+  PartitionSubset s;
+  initSubset(s, false);
+  addMember(s, 4);
+  EXPECT_TRUE(flagOfCode(codeOf({1, 2, 3, 0}).data(), s));
+  EXPECT_FALSE(flagOfCode(codeOf({1, 3, 0, 2, 0}).data(), s));
+  EXPECT_FALSE(flagOfCode(codeOf({1, 2, 4, 0}).data(), s));  // not in the table
 }
 
 TEST(PrintSubset, ListsMembersInIndexOrderThenWaits) {

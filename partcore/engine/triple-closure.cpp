@@ -1,0 +1,209 @@
+// triple-closure.cpp - the closures of {i1, i2, i3, y} for every y, closed on from the closure of the triple,
+// and the records a scan of one (i1, i2) pair keeps between triples to cut them short.
+#include "partcore/engine/hot.hpp"
+
+#include <cassert>
+#include <vector>
+
+namespace equ {
+
+// Closes the set in ws in order of addition, given that members[0..from)
+// are already closed among themselves.
+template <bool kTables>
+std::int32_t ClosureEngine::closeOnto(EngineWorkspace& ws, std::size_t from) const {
+  if (generatesAll(ws)) return N_;
+  auto onNew = [&](std::int32_t) -> std::int32_t { return generatesAll(ws) ? N_ : 0; };
+  for (std::size_t p = from; p < static_cast<std::size_t>(ws.count); ++p) {
+    if (const std::int32_t r = pairWith<kTables>(ws, ws.members[p], ws.members.data(), p, onNew)) return r;
+  }
+  return ws.count;
+}
+
+// In scanPair every closure D(x) of {i1, i2, i3, x} contains C3, the closure
+// of {i1, i2, i3}, and is closed from it. Two facts cut the work short:
+//   - for u, v in D(x), the closure of {i1, i2, u, v} lies inside D(x); so
+//     when it is known to be all of Part(n), so is D(x);
+//   - for z in D(x), D(z) lies inside D(x); when also x is in D(z), the two
+//     are equal. A known, larger D(z) also serves as a closed starting point.
+// Returns the size of D(x); sameAs is set when D(x) equals a recorded set.
+template <bool kTables>
+std::int32_t ClosureEngine::closeWithRecords(EngineWorkspace& ws, std::int32_t x, std::int32_t c3Size,
+                                             const std::uint64_t*& sameAs) const {
+  const auto words = static_cast<std::size_t>(words_);
+  if (engine::intersects(&ws.scan.completes[static_cast<std::size_t>(x) * words], ws.bits.data(), words_)) return N_;
+  addId(ws, x);
+  if (generatesAll(ws)) return N_;
+  std::size_t p = static_cast<std::size_t>(c3Size);
+  std::int32_t best = -1;
+  std::int32_t bestSize = 0;
+  // What a new element z tells: 0 when nothing, else the size of D(x).
+  auto onNew = [&](std::int32_t z) -> std::int32_t {
+    if (generatesAll(ws)) return N_;
+    const auto zi = static_cast<std::size_t>(z);
+    if (ws.scan.recordStamp[zi] == ws.scan.row) {
+      const std::int32_t r = ws.scan.recordSize[zi];
+      if (r == N_) return N_;
+      const std::uint64_t* rb = &ws.scan.recordBits[zi * words];
+      if (engine::hasBit(rb, x)) {
+        sameAs = rb;
+        return r;
+      }
+      if (r > bestSize) {
+        best = z;
+        bestSize = r;
+      }
+    }
+    if (engine::intersects(&ws.scan.completes[zi * words], ws.bits.data(), words_)) return N_;
+    return 0;
+  };
+  while (p < static_cast<std::size_t>(ws.count)) {
+    if (const std::int32_t r = pairWith<kTables>(ws, ws.members[p], ws.members.data(), p, onNew)) return r;
+    ++p;
+    if (best >= 0 && static_cast<std::size_t>(bestSize) > p) {
+      // Restart from the recorded closed set: it replaces the processed
+      // prefix, and every member outside it is queued behind it.
+      const std::uint64_t* rb = &ws.scan.recordBits[static_cast<std::size_t>(best) * words];
+      ws.scan.spare.clear();
+      for (std::int32_t i = 0; i < ws.count; ++i) {
+        const std::int32_t z = ws.members[static_cast<std::size_t>(i)];
+        if (!engine::hasBit(rb, z)) ws.scan.spare.push_back(z);
+      }
+      clearSet(ws);
+      for (std::size_t w = 0; w < words; ++w)
+        for (std::uint64_t b = rb[w]; b != 0; b &= b - 1)
+          addId(ws, static_cast<std::int32_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(b))));
+      p = static_cast<std::size_t>(ws.count);
+      for (const std::int32_t z : ws.scan.spare) addId(ws, z);
+      if (generatesAll(ws)) return N_;
+      best = -1;
+      bestSize = 0;
+    }
+  }
+  return ws.count;
+}
+
+// Readies the workspace for closures that hold {i1, i2}: the records, and
+// the pairs known to complete {i1, i2}, which stay valid while the pair does.
+void ClosureEngine::beginPair(std::int32_t a1, std::int32_t a2, EngineWorkspace& ws) const {
+  const auto words = static_cast<std::size_t>(words_);
+  if (N_ <= kTableLimit && ws.scan.recordStamp.empty()) {
+    const auto n = static_cast<std::size_t>(N_);
+    ws.scan.recordStamp.assign(n, 0);
+    ws.scan.recordSize.assign(n, 0);
+    ws.scan.recordBits.assign(n * words, 0);
+    ws.scan.completes.assign(n * words, 0);
+    ws.scan.base.reserve(n);
+    ws.scan.spare.reserve(n);
+  }
+  if (ws.scan.pairFirst == a1 && ws.scan.pairSecond == a2) return;
+  for (const std::int32_t u : ws.scan.completesTouched)
+    std::fill_n(&ws.scan.completes[static_cast<std::size_t>(u) * words], words, 0);
+  ws.scan.completesTouched.clear();
+  ws.scan.pairFirst = a1;
+  ws.scan.pairSecond = a2;
+}
+
+// The sizes of the closures of {i1, i2, i3, y} for the table indices y from
+// firstY to lastY, handed to emit in that order; beginPair came first.
+template <bool kTables, class Emit>
+void ClosureEngine::closeTripleWith(std::int32_t a1, std::int32_t a2, std::int32_t a3, std::int32_t firstY,
+                                    std::int32_t lastY, EngineWorkspace& ws, Emit&& emit) const {
+  const auto words = static_cast<std::size_t>(words_);
+  const bool records = N_ <= kTableLimit;
+  auto noteCompletes = [&](std::int32_t u, std::int32_t v) {
+    std::uint64_t* row = &ws.scan.completes[static_cast<std::size_t>(u) * words];
+    bool fresh = true;
+    for (std::size_t w = 0; w < words && fresh; ++w) fresh = row[w] == 0;
+    if (fresh) ws.scan.completesTouched.push_back(u);
+    engine::setBit(row, v);
+  };
+  clearSet(ws);
+  addId(ws, a1);
+  addId(ws, a2);
+  addId(ws, a3);
+  const std::int32_t c3 = closeOnto<kTables>(ws, 0);
+  if (c3 == N_) {
+    for (std::int32_t y = firstY; y <= lastY; ++y) emit(N_);
+    return;
+  }
+  ws.scan.base.assign(ws.members.begin(), ws.members.begin() + ws.count);
+  const std::int32_t c3Atoms = ws.atoms;
+  if (records && ++ws.scan.row == 0) {
+    std::fill(ws.scan.recordStamp.begin(), ws.scan.recordStamp.end(), 0);
+    ws.scan.row = 1;
+  }
+  for (std::int32_t y = firstY; y <= lastY; ++y) {
+    const std::int32_t x = idOfIndex_[static_cast<std::size_t>(y)];
+    std::int32_t c;
+    if (engine::hasBit(ws.bits.data(), x)) {
+      c = c3;
+    } else if (!records) {
+      addId(ws, x);
+      c = closeOnto<kTables>(ws, static_cast<std::size_t>(c3));
+    } else {
+      const std::uint64_t* sameAs = nullptr;
+      c = closeWithRecords<kTables>(ws, x, c3, sameAs);
+      const auto xi = static_cast<std::size_t>(x);
+      ws.scan.recordStamp[xi] = ws.scan.row;
+      ws.scan.recordSize[xi] = c;
+      if (c < N_) {
+        std::copy_n(sameAs != nullptr ? sameAs : ws.bits.data(), words, &ws.scan.recordBits[xi * words]);
+      } else {
+        noteCompletes(a3, x);
+        noteCompletes(x, a3);
+      }
+    }
+    emit(c);
+    // Back to C3: drop what this closure added, or rebuild C3 when the
+    // closure restarted from another set.
+    const bool prefixKept = ws.count >= c3 && std::equal(ws.scan.base.begin(), ws.scan.base.end(), ws.members.begin());
+    if (prefixKept) {
+      for (std::int32_t p = c3; p < ws.count; ++p) dropId(ws, ws.members[static_cast<std::size_t>(p)]);
+      ws.count = c3;
+      ws.atoms = c3Atoms;
+    } else {
+      clearSet(ws);
+      for (const std::int32_t z : ws.scan.base) addId(ws, z);
+    }
+  }
+}
+
+template <bool kTables>
+void ClosureEngine::scanPairImpl(std::int32_t i1, std::int32_t i2, std::vector<std::int32_t>& sizes,
+                                 EngineWorkspace& ws) const {
+  const std::int32_t a1 = idOfIndex_[static_cast<std::size_t>(i1)];
+  const std::int32_t a2 = idOfIndex_[static_cast<std::size_t>(i2)];
+  beginPair(a1, a2, ws);
+  for (std::int32_t i3 = i2 + 1; i3 <= N_; ++i3) {
+    closeTripleWith<kTables>(a1, a2, idOfIndex_[static_cast<std::size_t>(i3)], i3 + 1, N_, ws,
+                             [&sizes](std::int32_t c) { sizes.push_back(c); });
+  }
+}
+
+void ClosureEngine::closeTriple(std::int32_t i1, std::int32_t i2, std::int32_t i3, std::uint16_t* sizes,
+                                EngineWorkspace& ws) const {
+  assert(i1 != i2 && i1 != i3 && i2 != i3);
+  const std::int32_t a1 = idOfIndex_[static_cast<std::size_t>(i1)];
+  const std::int32_t a2 = idOfIndex_[static_cast<std::size_t>(i2)];
+  const std::int32_t a3 = idOfIndex_[static_cast<std::size_t>(i3)];
+  beginPair(a1, a2, ws);
+  std::uint16_t* out = sizes + 1;
+  auto emit = [&out](std::int32_t c) { *out++ = static_cast<std::uint16_t>(c); };
+  if (usesTables())
+    closeTripleWith<true>(a1, a2, a3, 1, N_, ws, emit);
+  else
+    closeTripleWith<false>(a1, a2, a3, 1, N_, ws, emit);
+}
+
+void ClosureEngine::scanPair(std::int32_t i1, std::int32_t i2, std::vector<std::int32_t>& sizes,
+                             EngineWorkspace& ws) const {
+  assert(1 <= i1 && i1 < i2 && i2 <= N_);
+  const auto rest = static_cast<std::size_t>(N_ - i2);
+  sizes.reserve(sizes.size() + rest * (rest - (rest > 0 ? 1 : 0)) / 2);
+  if (usesTables())
+    scanPairImpl<true>(i1, i2, sizes, ws);
+  else
+    scanPairImpl<false>(i1, i2, sizes, ws);
+}
+
+}  // namespace equ
