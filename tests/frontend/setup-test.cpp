@@ -118,6 +118,37 @@ TEST(CreateOutputFile, NameCountsAsTakenWhenItExistsInAnyForm) {
   EXPECT_EQ(dir.read("p5_r0.txt"), "private");
 }
 
+// A journal left without its file takes the name for the scan, which keeps
+// journals (a continuation of that name would find it), and for no other.
+TEST(CreateOutputFile, ALeftOverJournalTakesTheNameForTheScan) {
+  for (const auto& [program, chosen] : {std::pair{Program::QuadspanScan, "p5_r1.txt"}, std::pair{Program::Kspan, "p5_r0.txt"}}) {
+    SCOPED_TRACE(chosen);
+    ConsoleScope scope;
+    TempDir dir;
+    dir.write("p5_r0.txt.journal", "old");
+    params().program = program;
+    params().inputName = dir.file("p5.txt");
+    createOutputFile();
+    runFiles().output.close();
+    EXPECT_TRUE(std::filesystem::exists(dir.file(chosen)));
+  }
+  params().program = Program::Kspan;
+}
+
+// A list name that leaves no room for "_r0" within 255 characters: the cut
+// name would be another file's, so nothing is created.
+TEST(CreateOutputFile, AnOutputNameTooLongIsRefused) {
+  ConsoleScope scope;
+  params().inputName = std::string(250, 'a') + ".txt";
+  try {
+    createOutputFile();
+    ADD_FAILURE() << "no fatal report";
+  } catch (const FatalReport& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("The output file's name would be longer than 255 characters: aaa", 0), 0u);
+  }
+  EXPECT_FALSE(runFiles().output.isOpen());
+}
+
 TEST(CreateOutputFile, NameIsClaimedAtOnceSoTheNextRunTakesAnother) {
   ConsoleScope scope;
   TempDir dir;

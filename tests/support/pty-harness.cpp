@@ -12,7 +12,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -332,6 +335,17 @@ PlainRun runPlain(const std::string& program, const std::vector<std::string>& ar
   }
   run.status = outputOpen ? -1 : statusOf(st);
   return run;
+}
+
+int runShell(const std::string& script, const std::string& workDir) {
+  const std::string file = workDir + "/.script.sh";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "cd \"$(dirname \"$0\")\" || exit 99\nBIN='" << EQUSPAN_BIN_DIR << "'\n" << script << "\n";
+  }
+  const int st = std::system(("bash '" + file + "'").c_str());
+  std::remove(file.c_str());
+  return statusOf(st);
 }
 
 }  // namespace equ::test

@@ -94,4 +94,9 @@ struct PlainRun {
 PlainRun runPlain(const std::string& program, const std::vector<std::string>& args, const std::string* input,
                   const std::string& workDir = {}, std::chrono::milliseconds timeout = 20s);
 
+// Runs a bash script in workDir, where $BIN names the folder of the built
+// programs; for what needs a shell (a pipe whose reader goes away, ulimit,
+// the environment). Returns the status as statusOf gives it.
+int runShell(const std::string& script, const std::string& workDir);
+
 }  // namespace equ::test

@@ -125,8 +125,8 @@ TEST(ScanRun, PartThreeWholeTranscriptAndFile) {
 }
 
 // A start index limits the range (at detail level 3 here: a size line for
-// every set); one outside 1..N - 3 is refused after the start-time line, so the
-// file then holds just the banner and that line.
+// every set); one outside 1..N - 3 is refused after the start-time line, and
+// the refused run leaves no file.
 TEST(ScanRun, StartIndexRangeAndRefusals) {
   TempDir dir;
   test::writePart(dir, 5, "p5.txt");
@@ -268,9 +268,12 @@ TEST(ScanStop, CtrlCWithoutStartIndexStopsInOrder) {
   EXPECT_EQ(p.waitExit(), 0);
   const std::string console = p.transcript();
   EXPECT_NE(console.find(" Entering into stop mode ..., please wait\r\n"), std::string::npos) << console;
+  // Normally the current i1 is finished; on a slow machine it may be dropped
+  // instead (it took more than the stop's grace), and the range ends before it.
   const std::int32_t e = warnedEnd(console, 1);
-  ASSERT_GE(e, 1) << console;
-  EXPECT_EQ(console.find("i1=" + std::to_string(e + 1) + " "), std::string::npos);
+  ASSERT_GE(e, 0) << console;
+  const std::size_t notice = console.find(" Entering into stop mode");
+  EXPECT_EQ(console.find("i1=" + std::to_string(e + 2) + " ", notice), std::string::npos);
   EXPECT_EQ(console.find("Wrong input file"), std::string::npos);
   const std::string file = dir.read("p6_r0.txt");
   EXPECT_EQ(warnedEnd(file, 1), e);
@@ -340,6 +343,76 @@ TEST(ScanRun, AKilledScanLeavesWholeLinesInScanOrder) {
     for (int j = k + 1; j < 4; ++j) next[j] = next[j - 1] + 1;
   }
   EXPECT_GE(sets, test::choose(203 - kPart6Start, 3)) << "all of i1 = 120";
+}
+
+// A scan whose console pipe is closed by its reader (head -c) ends with the
+// error stop, its finished i1 and their journal on the disk; --continue
+// refuses a journal made with another list or detail level, or a start
+// index, without touching the file, and otherwise completes the file to what
+// an uninterrupted scan writes, report included.
+TEST(ScanContinue, AScanCutOffByAClosedPipeIsCompletedExactly) {
+  TempDir dir;
+  test::writePart(dir, 6, "p6.txt");
+  test::writePart(dir, 5, "p5.txt");
+  // From i1 = 60 on: far more console lines than a pipe holds, a few seconds at most.
+  const test::PlainRun whole = runPlain("quadspan-scan", {"p6.txt", "2", "60"}, nullptr, dir.path(), 300s);
+  ASSERT_EQ(whole.status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("p6_r0.txt.journal"))) << "a scan to the end keeps no journal";
+
+  const int cut = test::runShell(
+      "\"$BIN/quadspan-scan\" p6.txt 2 60 --threads=2 </dev/null | head -c 3000 >/dev/null; exit ${PIPESTATUS[0]}",
+      dir.path());
+  EXPECT_EQ(cut, kExitPlatformError);
+  const std::string killed = dir.read("p6_r1.txt");
+  ASSERT_TRUE(killed.starts_with(kBanner + "\r\n")) << "banner and start line are on the disk";
+  ASSERT_TRUE(killed.ends_with("\r\n"));
+  ASSERT_TRUE(std::filesystem::exists(dir.file("p6_r1.txt.journal")));
+
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Refusal refusals[] = {
+      {{"p6.txt", "3"}, "p6_r1.txt cannot be continued: it was made with detail level 2."},
+      {{"p5.txt", "2"}, "p6_r1.txt cannot be continued: it was made from another list file."},
+      {{"p6.txt", "2", "70"}, "A continued scan goes on from its journal: leave out the start index."},
+  };
+  for (const Refusal& r : refusals) {
+    std::vector<std::string> args = r.args;
+    args.push_back("--continue=p6_r1.txt");
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const test::PlainRun run = runPlain("quadspan-scan", args, nullptr, dir.path(), 300s);
+    EXPECT_EQ(run.status, kExitFatal);
+    EXPECT_NE(run.output.find("Error in data; possibly/appeared at: \r\n" + r.message + "\r\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(dir.read("p6_r1.txt"), killed) << "a refused continuation leaves the file as it was";
+  }
+  const test::PlainRun noJournal =
+      runPlain("quadspan-scan", {"p6.txt", "2", "--continue=p6_r0.txt"}, nullptr, dir.path(), 300s);
+  EXPECT_EQ(noJournal.status, kExitFatal);
+  EXPECT_NE(noJournal.output.find("p6_r0.txt cannot be continued: its journal p6_r0.txt.journal does not exist."),
+            std::string::npos)
+      << noJournal.output;
+
+  const test::PlainRun resumed =
+      runPlain("quadspan-scan", {"p6.txt", "2", "--continue=p6_r1.txt"}, nullptr, dir.path(), 300s);
+  EXPECT_EQ(resumed.status, 0) << resumed.output;
+  EXPECT_NE(resumed.output.find("Continuing p6_r1.txt after i1="), std::string::npos);
+  EXPECT_EQ(maskClocks(dir.read("p6_r1.txt")), maskClocks(dir.read("p6_r0.txt")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("p6_r1.txt.journal")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("p6_r2.txt"))) << "the continuation writes into the same file";
+}
+
+// A system that starts no thread at all: the scan runs on the calling thread
+// alone and writes what it writes on any number of threads.
+TEST(ScanRun, ThreadsThatCannotStartChangeNothing) {
+  TempDir dir;
+  test::writePart(dir, 6, "p6.txt");
+  ASSERT_EQ(runPlain("quadspan-scan", {"p6.txt", "2", "150", "--threads=1"}, nullptr, dir.path(), 300s).status, 0);
+  EXPECT_EQ(test::runShell("EQUSPAN_THREAD_STARTS=0 \"$BIN/quadspan-scan\" p6.txt 2 150 --threads=4 </dev/null >/dev/null",
+                           dir.path()),
+            0);
+  EXPECT_EQ(maskClocks(dir.read("p6_r1.txt")), maskClocks(dir.read("p6_r0.txt")));
 }
 
 }  // namespace

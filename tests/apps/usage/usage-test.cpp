@@ -2,6 +2,9 @@
 // console input and files in, exact console output and exit status out.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -84,6 +87,19 @@ std::vector<UsageCase> usageCases() {
       {"IncompleteTableIsRefused", K, {"incomplete.txt", "1"}, {}, 1,
        opened(K, "incomplete.txt") + "\r\n" +
            fatalText("The partition list cannot be used: it holds 4 partitions, but a set of 3 elements has 5.")},
+      // Only regular files are lists: a FIFO neither blocks nor is read.
+      {"FifoListFileIsRefusedLikeAFolder", S, {"fifo.txt", "1"}, {}, 1,
+       setupText(S) + kPrompt + fatalText(kInputEnded)},
+      {"FifoListFileOfTheSieve", V, {"fifo"}, {}, 1, bannerLine(V) + "\r\n" + fatalText("No fifo.txt  file was found as f")},
+      {"TooLongNameSaysSo", K, {std::string(300, 'n'), "1"}, {}, 1,
+       setupText(K) + "The file name is longer than 255 characters: " + std::string(300, 'n') + "\r\n" + kPrompt +
+           fatalText(kInputEnded)},
+      {"LaterLineOfTooManyNumbers", K, {"longline.txt", "1"}, {}, 1,
+       opened(K, "longline.txt") +
+           fatalText("The partition list cannot be used: line 7 holds more numbers than a partition of 3 elements can.")},
+      // Header lines reach the terminal with their control characters shown.
+      {"HeaderControlCharactersAreShown", S, {"escape.txt", "1"}, {}, 0,
+       opened(S, "escape.txt") + "1 ^[]0;title?^[[2J^[[31mred\r\n2 two\r\n", false},
       // Normal short runs.
       {"KspanShortRun", K, {"p3.txt", "1", "5"}, {}, 0, opened(K, "p3.txt") + "\r\n" + bannerLine(K) + "\r\n", false},
       {"QuadspanRandShortRun", R, {"p3.txt", "2", "5"}, {}, 0, opened(R, "p3.txt") + "\r\n" + bannerLine(R) + "\r\n",
@@ -105,6 +121,11 @@ TEST_P(Usage, OutputAndExitStatus) {
   dir.write("badtoken.txt", badToken);
   dir.write("cut.txt", part3.substr(0, part3.rfind("#")));
   dir.write("incomplete.txt", incompletePart3());
+  std::string longLine = part3;
+  longLine.replace(longLine.find("1 2 0 3 0 -1"), 12, "1 0 2 0 3 0 1 0 2 0 3 0 1 0 2 0 3 0 1 0 2 0 -1");
+  dir.write("longline.txt", longLine);
+  dir.write("escape.txt", "\x1b]0;title\a\x1b[2J\x1b[31mred\r\ntwo\r\n" + part3.substr(part3.find("\r\n", part3.find("\r\n") + 2) + 2));
+  ASSERT_EQ(mkfifo(dir.file("fifo.txt").c_str(), 0644), 0);
 
   const PlainRun run = runPlain(programName(c.program), c.args, c.input ? &*c.input : nullptr, dir.path());
   EXPECT_EQ(run.status, c.status);
@@ -116,6 +137,13 @@ TEST_P(Usage, OutputAndExitStatus) {
   if (c.status == 0) {
     EXPECT_EQ(run.output.substr(run.output.size() - 2), "\r\n");
     EXPECT_NE(run.output.find("Thank you for using this program."), std::string::npos);
+  } else {
+    // A run refused before it computed anything leaves no result file.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_EQ(name.find("_r"), std::string::npos) << name;
+      EXPECT_EQ(name.find("_comp"), std::string::npos) << name;
+    }
   }
 }
 
@@ -129,6 +157,25 @@ TEST(Usage, BannersStartWithTheirFixedTexts) {
   EXPECT_EQ(bannerLine(Program::QuadspanSieve), bannerLine(Program::QuadspanScan));
 }
 
+
+// Out of memory (the Part(8) tables do not fit under the limit): the error
+// stop with its plain message, the banner and start line on the disk.
+TEST(Usage, OutOfMemoryIsAnErrorStopNotAnAbort) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit leaves";
+#endif
+#endif
+  TempDir dir;
+  dir.write("p8.txt", partitionListText(8));
+  dir.write("in.txt", "");
+  const int status = runShell(
+      "ulimit -v 60000; \"$BIN/kspan\" p8.txt 1 3000 0 4 --seed=1 --threads=2 <in.txt >out.txt 2>&1", dir.path());
+  EXPECT_EQ(status, 217);
+  const std::string out = dir.read("out.txt");
+  EXPECT_TRUE(out.ends_with("An unhandled error occurred; the program stops:\r\nNot enough memory\r\n")) << out;
+  EXPECT_TRUE(dir.read("p8_r0.txt").starts_with(bannerLine(Program::Kspan) + "\r\nComputation starts at "));
+}
 
 // A process that has not ended (a zombie has).
 bool isWaiting(pid_t pid) {
