@@ -3,7 +3,6 @@
 
 #include <charconv>
 #include <string_view>
-#include <thread>
 
 #include "platform/platform.hpp"
 #include "partcore/fatal.hpp"
@@ -68,8 +67,12 @@ void initParams(Program program, int argc, const char* const* argv) {
       if (!programRow(program).keepsJournal) badOption(arg, "this program keeps no journal to continue from");
       if (value.empty()) badOption(arg, "expected --continue=<output file of the scan>");
       p.continueName = std::string(value);
+    } else if (name == "summary") {
+      if (value.empty()) badOption(arg, "expected --summary=FILE");
+      p.summaryFile = std::string(value);
     } else {
-      badOption(arg, "known options are --seed=S, --threads=K, --closure=reference|fast and --continue=<file>");
+      badOption(arg, "known options are --seed=S, --threads=K, --closure=reference|fast, --continue=<file> and "
+                     "--summary=FILE");
     }
   }
 }
@@ -118,8 +121,7 @@ std::int32_t readStartIndex(std::int32_t N) {
 
 std::int32_t threadCount() {
   if (params().threads > 0) return params().threads;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : static_cast<std::int32_t>(cores);
+  return usableCpuCount();
 }
 
 void showHelp() {

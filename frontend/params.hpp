@@ -15,7 +15,7 @@ struct RunParams {
   Program program = Program::Kspan;
   std::vector<std::string> positional;   // positional[0] is parameter 1
   std::optional<std::uint64_t> seed;     // --seed=S: a reproducible run
-  std::int32_t threads = 0;              // --threads=K; 0 uses every core
+  std::int32_t threads = 0;              // --threads=K; 0: the CPUs the process may run on
   bool referenceClosure = false;         // --closure=reference: the straightforward path
   std::int32_t T = 10;                   // number of tests
   std::int32_t D = 4;                    // dot step
@@ -25,6 +25,7 @@ struct RunParams {
   std::int32_t s = 1;                    // start index of quadspan-scan
   std::string inputName;                 // the opened input file
   std::string continueName;              // --continue=<output file>: go on with a killed or stopped scan
+  std::string summaryFile;               // --summary=FILE: a JSON summary besides the text files
 };
 
 RunParams& params();
@@ -53,7 +54,7 @@ void readDetailLevel();
 // s (parameter 3) for a table of N partitions; 0 or absent means 1 with the
 // stop key off; otherwise 1 <= s <= N - 3, else "Illegal 3rd parameter (too large?)".
 std::int32_t readStartIndex(std::int32_t N);
-// Threads of a run: --threads=K, else every core.
+// Threads of a run: --threads=K, else the CPUs the process may run on.
 std::int32_t threadCount();
 // The program's help lines (kspan's nine; nothing for the others).
 void showHelp();

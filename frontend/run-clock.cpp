@@ -81,7 +81,7 @@ RunClock beginContinuedRun(Program program) {
   return start;
 }
 
-void endTimedRun(Program program, const RunClock& start) {
+double endTimedRun(Program program, const RunClock& start) {
   const RunClock end = readRunClock();
   Console& con = console();
   OutputFile& out = runFiles().output;
@@ -93,6 +93,7 @@ void endTimedRun(Program program, const RunClock& start) {
   writeElapsedLine(con, seconds);
   if (endLine) out.line();
   writeElapsedLine(out, seconds);
+  return seconds;
 }
 
 void finishRun(bool indented) {

@@ -42,8 +42,9 @@ RunClock beginTimedRun(Program program);
 // and start line already: both on the console only.
 RunClock beginContinuedRun(Program program);
 // The end of a timed run, after its report: a blank line on both, the end
-// line where the program writes one, and the elapsed time on both.
-void endTimedRun(Program program, const RunClock& start);
+// line where the program writes one, and the elapsed time on both. Returns
+// the elapsed seconds.
+double endTimedRun(Program program, const RunClock& start);
 
 // The thank-you line (indented by eight blanks for quadspan-scan), closing of
 // the input and the output file, two line reads (none after a SIGTERM). The

@@ -4,6 +4,7 @@
 
 #include "platform/platform.hpp"
 #include "frontend/stop-key.hpp"
+#include "frontend/summary.hpp"
 #include "partcore/fatal.hpp"
 #include "partcore/reader.hpp"
 #include "partcore/table.hpp"
@@ -43,6 +44,7 @@ void runSetup(Program program) {
   const ProgramRow& row = programRow(program);
   Console& con = console();
   // Parameter errors come before anything is written.
+  checkSummaryName();
   if (row.readsTestsAndDots) readTestsAndDotStep();
   if (row.readsSubsetSize) readSubsetSize();
   con.line(bannerLine(program));
@@ -134,14 +136,26 @@ void createOutputFile() {
   fatalError("Error: delete some of the " + inputName + "_r? files!");
 }
 
+std::vector<std::string> sieveResultNames(const std::string& base) {
+  std::vector<std::string> names;
+  for (int p = 2; hasParam(p); ++p) names.push_back(paramText(p));
+  if (names.empty()) names.push_back(base + "_r0.txt");
+  return names;
+}
+
+std::string sieveReportName(const std::string& base) { return base + "_comp.txt"; }
+
 void openSieveFiles(const std::string& base) {
   RunFiles& files = runFiles();
   const std::string listName = base + ".txt";
-  const std::string resultName = base + "_r0.txt";
-  const std::string outName = base + "_comp.txt";
+  const std::string outName = sieveReportName(base);
   if (outName.size() > kMaxLine) fatalError(tooLongMessage(outName));
   if (!files.input.open(listName)) fatalError("No " + printable(listName) + "  file was found as f");
-  if (!files.result.open(resultName)) fatalError("No " + printable(resultName) + "  file was found as f2");
+  // Every result file is looked at before the report is created, so a missing
+  // one leaves nothing behind.
+  for (const std::string& resultName : sieveResultNames(base)) {
+    if (!canOpenForReading(resultName)) fatalError("No " + printable(resultName) + "  file was found as f2");
+  }
   // An earlier report is never overwritten, readable or not.
   if (!files.output.createExclusive(outName)) fatalError("Error (code ZvQ): delete " + printable(outName));
   params().inputName = listName;

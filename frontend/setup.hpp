@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontend/params.hpp"
 
@@ -30,7 +31,13 @@ std::string journalName(const std::string& outputName);
 std::string tooLongMessage(const std::string& name);
 // Creates runFiles().output under the first free name of the 34.
 void createOutputFile();
-// quadspan-sieve: base + ".txt", base + "_r0.txt", base + "_comp.txt".
+// quadspan-sieve: the result files to read, in order: parameters 2 and on,
+// else base + "_r0.txt"; and the report it writes, base + "_comp.txt".
+std::vector<std::string> sieveResultNames(const std::string& base);
+std::string sieveReportName(const std::string& base);
+// quadspan-sieve: opens base + ".txt", checks that every result file can be
+// read (each is opened in turn as runFiles().result while it is sieved) and
+// creates the report.
 void openSieveFiles(const std::string& base);
 
 // runSetup, then clears stopRequested and startIndexGiven, then reads the

@@ -1,9 +1,7 @@
-// result-line.cpp - writing and reading the result line of a generating four-set.
+// result-line.cpp - writing and reading the lines of a scan's result file.
 #include "partcore/result-line.hpp"
 
-#include <algorithm>
-
-#include "partcore/numbers.hpp"
+#include <charconv>
 
 namespace equ {
 
@@ -14,13 +12,28 @@ std::string setText(const std::int32_t* set) {
          std::to_string(set[3]) + "}";
 }
 
-// The element count written after "Equ(" on a result line, when there is one.
-bool equCount(std::string_view rest, std::int32_t& n) {
-  const std::size_t at = rest.find("Equ(");
-  if (at == std::string_view::npos) return false;
-  const std::size_t close = rest.find(')', at);
-  if (close == std::string_view::npos) return false;
-  return parseInt32(rest.substr(at + 4, close - at - 4), n);
+constexpr std::string_view kWarningLead = "WARNING: only for ";
+constexpr std::string_view kWarningTail = " !        WARNING !!!";
+constexpr std::string_view kReportMiddle = ",  number of 4-element generating sets: ";
+
+// Consumes the exact text `word` from the front of rest.
+bool take(std::string_view& rest, std::string_view word) {
+  if (!rest.starts_with(word)) return false;
+  rest.remove_prefix(word.size());
+  return true;
+}
+
+// Consumes a decimal number as std::to_string writes a non-negative one: digits
+// only, no leading zero, no sign; false when it does not fit in T.
+template <typename T>
+bool takeNumber(std::string_view& rest, T& value) {
+  std::size_t digits = 0;
+  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+  if (digits == 0 || (digits > 1 && rest[0] == '0')) return false;
+  const auto res = std::from_chars(rest.data(), rest.data() + digits, value);
+  if (res.ec != std::errc() || res.ptr != rest.data() + digits) return false;
+  rest.remove_prefix(digits);
+  return true;
 }
 
 }  // namespace
@@ -33,21 +46,37 @@ std::string fourSetSizeLine(const std::int32_t* set, std::int32_t c) {
   return "  |[" + setText(set) + "-th partitions}]| = " + std::to_string(c);
 }
 
-bool parseFourSetResultLine(std::string_view line, ParsedResultLine& parsed) {
-  if (line.substr(0, 5) != "The {") return false;
-  std::string_view rest = line.substr(5);
-  for (int i = 0; i < 3; ++i) {
-    const std::size_t comma = rest.find(',');
-    // A missing comma leaves nothing before it to convert: the empty text.
-    const std::string_view text = comma == std::string_view::npos ? std::string_view() : rest.substr(0, comma);
-    parsed.index[i] = int32OrStop(text);
-    // The separator is a comma and one blank; the blank is skipped unread.
-    rest.remove_prefix(comma == std::string_view::npos ? rest.size() : std::min(rest.size(), comma + 2));
+std::string rangeWarningLine(std::int32_t s, std::int32_t e) {
+  return std::string(kWarningLead) + std::to_string(s) + " <= i1 <= " + std::to_string(e) + std::string(kWarningTail);
+}
+
+std::string scanReportFirstLine(std::int32_t n, std::int64_t g) {
+  return "n=" + std::to_string(n) + std::string(kReportMiddle) + std::to_string(g);
+}
+
+ResultLineKind parseFourSetResultLine(std::string_view line, ParsedResultLine& parsed) {
+  std::string_view rest = line;
+  if (!take(rest, "The {")) return ResultLineKind::Other;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0 && !take(rest, ", ")) return ResultLineKind::Malformed;
+    if (!takeNumber(rest, parsed.index[i])) return ResultLineKind::Malformed;
+    if (i > 0 && parsed.index[i - 1] >= parsed.index[i]) return ResultLineKind::Malformed;
   }
-  const std::size_t brace = rest.find('}');
-  parsed.index[3] = int32OrStop(brace == std::string_view::npos ? std::string_view() : rest.substr(0, brace));
-  parsed.namesEqu = brace != std::string_view::npos && equCount(rest.substr(brace), parsed.n);
-  return true;
+  if (!take(rest, "}-th partitions generate Equ(") || !takeNumber(rest, parsed.n) || rest != ").") {
+    return ResultLineKind::Malformed;
+  }
+  return ResultLineKind::Result;
+}
+
+bool parseRangeWarningLine(std::string_view line, std::int32_t& s, std::int32_t& e) {
+  std::string_view rest = line;
+  return take(rest, kWarningLead) && takeNumber(rest, s) && take(rest, " <= i1 <= ") && takeNumber(rest, e) &&
+         rest == kWarningTail;
+}
+
+bool parseScanReportFirstLine(std::string_view line, std::int32_t& n, std::int64_t& g) {
+  std::string_view rest = line;
+  return take(rest, "n=") && takeNumber(rest, n) && take(rest, kReportMiddle) && takeNumber(rest, g) && rest.empty();
 }
 
 }  // namespace equ

@@ -1,5 +1,6 @@
-// result-line.hpp - the line that names a generating four-set, the one contract between
-// the programs that write it (quadspan-scan, quadspan-rand) and the one that reads it back (quadspan-sieve).
+// result-line.hpp - the lines a scan's result file is read back by: the line that names a
+// generating four-set, the range warning and the report's first line. One contract between the
+// programs that write them (quadspan-scan, quadspan-rand) and the one that reads them (quadspan-sieve).
 #pragma once
 
 #include <cstdint>
@@ -12,17 +13,30 @@ namespace equ {
 std::string fourSetResultLine(const std::int32_t* set, std::int32_t n);
 // "  |[{a, b, c, d}-th partitions}]| = c" (no line end): a four-set's sublattice size.
 std::string fourSetSizeLine(const std::int32_t* set, std::int32_t c);
+// "WARNING: only for s <= i1 <= e !        WARNING !!!": a scan of part of the range.
+std::string rangeWarningLine(std::int32_t s, std::int32_t e);
+// "n=<n>,  number of 4-element generating sets: <g>": the first line of a scan's report.
+std::string scanReportFirstLine(std::int32_t n, std::int64_t g);
 
 struct ParsedResultLine {
   std::int32_t index[4] = {};
-  bool namesEqu = false;  // an "Equ(n)" followed the closing brace
-  std::int32_t n = 0;     // its n when namesEqu
+  std::int32_t n = 0;
 };
 
-// False for a line that does not begin with "The {" (not a result line).
-// Otherwise reads the four indices: three before commas (each followed by one
-// blank, skipped unread) and one before "}"; an index text that is not an
-// integer ends the run as an invalid integer.
-bool parseFourSetResultLine(std::string_view line, ParsedResultLine& parsed);
+enum class ResultLineKind {
+  Other,      // does not begin with "The {": not meant as a result line
+  Result,     // exactly the written form, with a < b < c < d
+  Malformed,  // begins with "The {" but is not exactly the written form
+};
+
+// Reads a line strictly as fourSetResultLine writes it: "The {" then four
+// decimal numbers without sign or leading zero, separated by ", ", ascending,
+// then "}-th partitions generate Equ(" n ")." and nothing after it. The
+// indices' range is the caller's to check against its table.
+ResultLineKind parseFourSetResultLine(std::string_view line, ParsedResultLine& parsed);
+
+// The range warning and the report's first line, read back exactly.
+bool parseRangeWarningLine(std::string_view line, std::int32_t& s, std::int32_t& e);
+bool parseScanReportFirstLine(std::string_view line, std::int32_t& n, std::int64_t& g);
 
 }  // namespace equ

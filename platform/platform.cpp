@@ -3,6 +3,7 @@
 #include "platform/platform.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -485,6 +486,25 @@ std::uint64_t clockSeed() {
       duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
   // Two runs started in the same nanosecond still differ by their process ids.
   return wall ^ (mono << 17) ^ (static_cast<std::uint64_t>(::getpid()) << 40);
+}
+
+std::int32_t usableCpuCount() {
+  // The affinity mask, not the machine: under taskset or a cluster job's CPU
+  // set the process may run on fewer CPUs than there are. The mask is sized
+  // for up to 4096 CPUs; a larger machine falls back to the core count.
+  constexpr int kMaxCpus = 4096;
+  cpu_set_t* set = CPU_ALLOC(kMaxCpus);
+  int count = 0;
+  if (set != nullptr) {
+    const std::size_t size = CPU_ALLOC_SIZE(kMaxCpus);
+    if (::sched_getaffinity(0, size, set) == 0) count = CPU_COUNT_S(size, set);
+    CPU_FREE(set);
+  }
+  if (count <= 0) {
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    count = online > 0 ? static_cast<int>(online) : 1;
+  }
+  return count;
 }
 
 }  // namespace equ

@@ -201,6 +201,8 @@ TimeOfDay localTimeOfDay();
 std::int64_t monotonicMillis();
 // A value that differs between runs, for seeding the random generator.
 std::uint64_t clockSeed();
+// The number of CPUs this process may run on (its affinity mask), at least 1.
+std::int32_t usableCpuCount();
 
 // Terminal state: restores the settings found at start; safe in a signal handler.
 void restoreTerminal();

@@ -5,14 +5,17 @@
 
 #include "apps/quadspan-scan/scan-journal.hpp"
 
+#include <iostream>
 #include <algorithm>
 #include <memory>
 
 #include "frontend/params.hpp"
 #include "platform/platform.hpp"
 #include "frontend/run-clock.hpp"
+#include "frontend/program-info.hpp"
 #include "frontend/setup.hpp"
 #include "frontend/stop-key.hpp"
+#include "frontend/summary.hpp"
 #include "partcore/engine.hpp"
 #include "partcore/orbit-scan.hpp"
 #include "platform/exit-status.hpp"
@@ -36,7 +39,7 @@ std::vector<std::string> scanReport(std::int32_t n, std::int32_t N, std::int64_t
   }
   const std::string ns = std::to_string(n);
   return {
-      "n=" + ns + ",  number of 4-element generating sets: " + std::to_string(g),
+      scanReportFirstLine(n, g),
       "    which is " + formatFixed(P, 4, 3) + "% of |{all 4-element subsets}|=" + std::to_string(t),
       "Also, |Part(" + ns + ")|=" + std::to_string(N) + "; |{4-element subset}|'s average=",
       formatFixed(A, 2, 30) + ", which is " + formatFixed(M, 4, 3) + "% of |Part(" + ns + ")|.",
@@ -90,6 +93,9 @@ class FastScanner final : public PairScanner {
 struct ScanTotals {
   std::int64_t g = 0, t = 0, S = 0;
   std::int32_t s = 1, e = 0;
+  int threads = 1;
+  SizeHistogram sizes;  // only for a summary: empty otherwise
+  std::int32_t sizesFrom = 1;  // the first i1 the sizes cover: a continued scan counts from where it went on
 };
 
 // How many i2 of one i1 each thread may close ahead of the delivery. They
@@ -128,9 +134,11 @@ ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
     r.t = resumed->totals.t;
     r.S = resumed->totals.S;
     first = resumed->last + 1;
+    r.sizesFrom = first;
   } else {
     r.s = readStartIndex(N);
     first = r.s;
+    r.sizesFrom = first;
     // Nothing can refuse the run from here on: the file is the user's, its
     // banner and start line on the disk before the first result.
     journal.create(out.name(), V, r.s, startIndexGiven, out.length());
@@ -140,6 +148,9 @@ ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
 
   const bool reference = params().referenceClosure;
   const int threads = reference ? 1 : threadCount();
+  r.threads = threads;
+  const bool keepSizes = summaryWanted();
+  if (keepSizes) r.sizes = SizeHistogram(N);
   std::unique_ptr<ClosureEngine> engine;
   std::unique_ptr<OrbitScanner> orbits;
   if (!reference) {
@@ -195,6 +206,9 @@ ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
         const std::int32_t* row = sizes.data() + next;
         const auto rowLength = static_cast<std::size_t>(N - i3);
         next += rowLength;
+        if (keepSizes) {
+          for (std::size_t k = 0; k < rowLength; ++k) r.sizes.add(row[k]);
+        }
         if (V < 2) {
           for (std::size_t k = 0; k < rowLength; ++k) {
             rowSum += row[k];
@@ -232,6 +246,7 @@ ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
       r.g = before.g;
       r.t = before.t;
       r.S = before.S;
+      r.sizes = before.sizes;
       r.e = i1 - 1;
       endRecorded = true;
       break;
@@ -248,6 +263,7 @@ ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
 }  // namespace
 
 int runQuadspanScan(int argc, const char* const* argv) {
+  if (answerInfoRequest(Program::QuadspanScan, argc, argv, std::cout)) return kExitOk;
   initTable(kSmallLimits);
   initParams(Program::QuadspanScan, argc, argv);
   loadTable(Program::QuadspanScan);
@@ -278,14 +294,30 @@ int runQuadspanScan(int argc, const char* const* argv) {
   const std::vector<std::string> report = scanReport(tab.ne, tab.N, r.g, r.t, r.S);
   const bool wholeRange = r.s == 1 && r.e == tab.N;
   if (!wholeRange) {
-    const std::string warning = "WARNING: only for " + std::to_string(r.s) + " <= i1 <= " + std::to_string(r.e) +
-                                " !        WARNING !!!";
+    const std::string warning = rangeWarningLine(r.s, r.e);
     out.line(warning);
     con.line(warning);
   }
   writeReport(report);
 
-  endTimedRun(Program::QuadspanScan, start);
+  const double seconds = endTimedRun(Program::QuadspanScan, start);
+  if (summaryWanted()) {
+    SummaryJson summary = summaryHead(Program::QuadspanScan);
+    summary["parameters"] = {{"detail_level", params().V},
+                             {"start_index", r.s},
+                             {"last_i1", r.e},
+                             {"threads", r.threads},
+                             {"closure", params().referenceClosure ? "reference" : "fast"}};
+    summary["whole_range"] = wholeRange;
+    // A scan ends early only when it is stopped; it then covers s <= i1 <= e.
+    summary["finished"] = r.e == tab.N;
+    addTotals(summary, r.t, r.g, r.S, r.sizes, false);
+    // After --continue the journal gives t, g and S of the whole range, but
+    // the sizes are those of this run's part only.
+    summary["histogram_i1"] = {r.sizesFrom, r.e};
+    summary["elapsed_seconds"] = seconds;
+    writeSummary(summary);
+  }
   if (r.e == tab.N) {
     // Scanned to the end: the file is whole, and there is nothing to continue.
     out.flush();

@@ -1,12 +1,17 @@
 // quadspan-sieve-run.cpp - reads the scanner's generating four-sets back and
-// reports those that are not antichains.
+// reports those that are not antichains. Each set is tested as its line is
+// read, so memory does not grow with the result files.
 #include "apps/quadspan-sieve/quadspan-sieve-run.hpp"
 
+#include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontend/params.hpp"
+#include "frontend/program-info.hpp"
 #include "frontend/setup.hpp"
+#include "frontend/summary.hpp"
 #include "platform/exit-status.hpp"
 #include "partcore/fatal.hpp"
 #include "partcore/meet-join.hpp"
@@ -19,38 +24,88 @@ namespace equ {
 
 namespace {
 
-[[noreturn]] void refuseLine(std::int64_t lineNumber, const std::string& why) {
-  fatalError("The result file cannot be used: line " + std::to_string(lineNumber) + " " + why);
+// The sieve never commits its report: a refused result file ends the run
+// through the fatal report, which removes it, since the sets it may already
+// hold from the part read are no answer.
+[[noreturn]] void refuse(const std::string& message) { fatalError(message); }
+
+[[noreturn]] void refuseLine(const std::string& name, std::int64_t lineNumber, const std::string& why) {
+  refuse("The result file " + printable(name) + " cannot be used: line " + std::to_string(lineNumber) + " " + why);
+}
+
+// A report of one of the sampling programs, known by its banner.
+const char* samplerReportOf(std::string_view line) {
+  for (const Program program : {Program::Kspan, Program::QuadspanRand}) {
+    if (line.starts_with(programRow(program).banner)) return program == Program::Kspan ? "kspan" : "quadspan-rand";
+  }
+  return nullptr;
 }
 
 }  // namespace
 
-std::vector<FourSet> readScanResult(TextReader& result) {
-  std::vector<FourSet> sets;
+ScanFileFacts readScanResult(TextReader& result, const std::string& name,
+                             const std::function<void(const FourSet&)>& onSet) {
+  ScanFileFacts facts;
   const PartitionTable& tab = table();
   std::string line;
   std::int64_t lineNumber = 0;
+  std::int64_t reportedG = -1;
   while (result.readLine(line)) {
     lineNumber = add64(lineNumber, 1);
     ParsedResultLine parsed;
-    if (!parseFourSetResultLine(line, parsed)) continue;
-    FourSet set{};
-    for (int i = 0; i < 4; ++i) {
-      const std::int32_t index = parsed.index[i];
-      if (index < 1 || index > tab.N) {
-        refuseLine(lineNumber, "names partition " + std::to_string(index) + ", but the list holds " +
-                                   std::to_string(tab.N) + ".");
+    const ResultLineKind kind = parseFourSetResultLine(line, parsed);
+    if (kind == ResultLineKind::Other) {
+      std::int32_t n = 0;
+      if (const char* sampler = samplerReportOf(line)) {
+        refuse("The result file " + printable(name) + " cannot be used: it is a " + sampler + " report, not a scan's.");
       }
-      set[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(index);
+      if (parseRangeWarningLine(line, facts.warningFrom, facts.warningTo)) facts.hasWarning = true;
+      if (parseScanReportFirstLine(line, n, reportedG)) facts.hasReport = true;
+      continue;
     }
-    if (parsed.namesEqu && parsed.n != tab.ne) {
-      refuseLine(lineNumber, "is about Equ(" + std::to_string(parsed.n) + "), but the list is Part(" +
-                                 std::to_string(tab.ne) + ").");
+    if (kind == ResultLineKind::Malformed) {
+      refuseLine(name, lineNumber,
+                 "is not of the form \"The {a, b, c, d}-th partitions generate Equ(n).\" with a < b < c < d.");
     }
-    sets.push_back(set);
+    // The indices ascend: the first and the last bound them all.
+    if (parsed.index[0] < 1 || parsed.index[3] > tab.N) {
+      const std::int32_t bad = parsed.index[0] < 1 ? parsed.index[0] : parsed.index[3];
+      refuseLine(name, lineNumber,
+                 "names partition " + std::to_string(bad) + ", but the list holds " + std::to_string(tab.N) + ".");
+    }
+    if (parsed.n != tab.ne) {
+      refuseLine(name, lineNumber,
+                 "is about Equ(" + std::to_string(parsed.n) + "), but the list is Part(" + std::to_string(tab.ne) +
+                     ").");
+    }
+    FourSet set{};
+    for (std::size_t i = 0; i < 4; ++i) set[i] = static_cast<std::uint16_t>(parsed.index[i]);
+    if (facts.sets == 0) facts.firstI1 = parsed.index[0];
+    facts.lastI1 = parsed.index[0];
+    facts.sets = add64(facts.sets, 1);
+    onSet(set);
   }
   result.close();
-  return sets;
+  // A scan that found nothing in its range says so in its report; any other
+  // file without a result line holds no answer to sieve.
+  if (facts.sets == 0 && !(facts.hasReport && reportedG == 0)) {
+    refuse("The result file " + printable(name) +
+           " holds no result line of a scan (written at detail level 1, or not a scan's file).");
+  }
+  return facts;
+}
+
+std::string scanFileNotice(const std::string& name, const ScanFileFacts& facts) {
+  if (facts.hasWarning) {
+    return "Notice: " + printable(name) + " covers only " + std::to_string(facts.warningFrom) +
+           " <= i1 <= " + std::to_string(facts.warningTo) + ", a part of the whole scan.";
+  }
+  if (!facts.hasReport) {
+    return "Notice: " + printable(name) + " has no final report (a scan stopped, killed or still running); its lines cover " +
+           std::to_string(facts.firstI1) + " <= i1 <= " + std::to_string(facts.lastI1) +
+           ", the last i1 perhaps in part.";
+  }
+  return {};
 }
 
 bool comparableCodes(const std::uint8_t* p, const std::uint8_t* q) {
@@ -71,51 +126,97 @@ bool isAntichain(const FourSet& set) {
   return true;
 }
 
-void sieveFourSets(const std::vector<FourSet>& sets) {
-  Console& con = console();
-  OutputFile& out = runFiles().output;
-  const PartitionTable& tab = table();
-  std::int64_t c = 0;
-  for (std::size_t pos = 0; pos < sets.size(); ++pos) {
-    const std::int64_t i = static_cast<std::int64_t>(pos) + 1;
-    const bool antichain = isAntichain(sets[pos]);
-    if (i % 50 == 0) con.write(".");
-    if (antichain) continue;
-    c = add64(c, 1);
+// Numbers the sets of all result files as one list and reports each one that
+// is not an antichain.
+class Sieve {
+ public:
+  void take(const FourSet& set) {
+    Console& con = console();
+    OutputFile& out = runFiles().output;
+    const PartitionTable& tab = table();
+    i_ = add64(i_, 1);
+    const bool antichain = isAntichain(set);
+    if (i_ % 50 == 0) con.write(".");
+    if (antichain) return;
+    c_ = add64(c_, 1);
     out.line();
     con.line();
-    const std::string heading = "Non-antichain generating 4-element subset (" + std::to_string(c) + "th); " +
-                                std::to_string(i) + "th in the input file):";
+    const std::string heading = "Non-antichain generating 4-element subset (" + std::to_string(c_) + "th); " +
+                                std::to_string(i_) + "th in the input file):";
     out.line(heading);
     con.line(heading);
-    for (const std::uint16_t index : sets[pos]) {
+    for (const std::uint16_t index : set) {
       printCode(tab.code(index), con);
       printCode(tab.code(index), out);
     }
     con.line();
     out.line();
   }
-  con.line();
-  out.line();
-  const std::string summary =
-      "n=" + std::to_string(tab.ne) + ",  number of non-antichain generating 4-sets = " + std::to_string(c);
-  out.line(summary);
-  con.line(summary);
-  con.line("Press <enter>");
-  waitForEnter();
-  out.close();
-  waitForEnter();
-}
+
+  void notice(const std::string& text) {
+    runFiles().output.line();
+    runFiles().output.line(text);
+    console().line();
+    console().line(text);
+  }
+
+  std::int64_t setsRead() const { return i_; }
+  std::int64_t nonAntichains() const { return c_; }
+
+  void finish() {
+    Console& con = console();
+    OutputFile& out = runFiles().output;
+    con.line();
+    out.line();
+    const std::string summary =
+        "n=" + std::to_string(table().ne) + ",  number of non-antichain generating 4-sets = " + std::to_string(c_);
+    out.line(summary);
+    con.line(summary);
+    con.line("Press <enter>");
+    waitForEnter();
+    out.close();
+    waitForEnter();
+  }
+
+ private:
+  std::int64_t i_ = 0;  // sets read
+  std::int64_t c_ = 0;  // non-antichains among them
+};
 
 }  // namespace
 
 int runQuadspanSieve(int argc, const char* const* argv) {
+  if (answerInfoRequest(Program::QuadspanSieve, argc, argv, std::cout)) return kExitOk;
   initTable(kSmallLimits);
   initParams(Program::QuadspanSieve, argc, argv);
   loadTable(Program::QuadspanSieve);
   checkTable();
-  const std::vector<FourSet> sets = readScanResult(runFiles().result);
-  sieveFourSets(sets);
+  const std::string base = paramText(1);
+  const std::int64_t startMs = monotonicMillis();
+  Sieve sieve;
+  SummaryJson files = SummaryJson::array();
+  SummaryJson notices = SummaryJson::array();
+  for (const std::string& name : sieveResultNames(base)) {
+    TextReader& result = runFiles().result;
+    // Checked at the set-up; one that has gone since is refused the same way.
+    if (!result.open(name)) refuse("No " + printable(name) + "  file was found as f2");
+    const ScanFileFacts facts = readScanResult(result, name, [&](const FourSet& set) { sieve.take(set); });
+    const std::string notice = scanFileNotice(name, facts);
+    if (!notice.empty()) sieve.notice(notice);
+    files.push_back(name);
+    if (!notice.empty()) notices.push_back(notice);
+  }
+  if (summaryWanted()) {
+    SummaryJson summary = summaryHead(Program::QuadspanSieve);
+    summary["result_files"] = files;
+    summary["notices"] = notices;
+    summary["sets_read"] = sieve.setsRead();
+    summary["non_antichain_sets"] = sieve.nonAntichains();
+    summary["finished"] = true;
+    summary["elapsed_seconds"] = static_cast<double>(monotonicMillis() - startMs) / 1000.0;
+    writeSummary(summary);
+  }
+  sieve.finish();
   runFiles().input.close();
   waitForEnter();
   return kExitOk;

@@ -4,7 +4,8 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <functional>
+#include <string>
 
 #include "platform/platform.hpp"
 
@@ -13,11 +14,27 @@ namespace equ {
 // One generating four-set as listed: four table indices in line order.
 using FourSet = std::array<std::uint16_t, 4>;
 
-// Reads every line that begins with "The {" from the result file and closes
-// it. An index text that is no integer is the platform's invalid-integer stop;
-// an index outside 1..N, or an Equ(n) that is not the table's, is refused
-// through fatalError naming the line of the result file.
-std::vector<FourSet> readScanResult(TextReader& result);
+// What one result file showed besides its sets.
+struct ScanFileFacts {
+  std::int64_t sets = 0;                 // result lines read
+  bool hasReport = false;                // the scan's report was found
+  bool hasWarning = false;               // the range warning of a scan of part of the range
+  std::int32_t warningFrom = 0, warningTo = 0;
+  std::int32_t firstI1 = 0, lastI1 = 0;  // smallest index of the first and the last set read
+};
+
+// Reads a scan's result file, hands each set to onSet as soon as its line is
+// read, and closes the file. Lines that begin with "The {" must be exactly
+// the scan's result line, name partitions of the table and its Equ(n);
+// anything else there is refused through fatalError naming the file and the
+// line. Refused too: a kspan or quadspan-rand report, and a file without any
+// result line unless its scan report says it found no generating set.
+ScanFileFacts readScanResult(TextReader& result, const std::string& name,
+                             const std::function<void(const FourSet&)>& onSet);
+
+// The one-line notice for a file that is not a finished scan of the whole
+// range (its range warning, or no report); empty for a whole scan.
+std::string scanFileNotice(const std::string& name, const ScanFileFacts& facts);
 
 // True when one of the two partitions refines the other.
 bool comparableCodes(const std::uint8_t* p, const std::uint8_t* q);

@@ -4,13 +4,16 @@
 // writes the same files as one thread.
 #include "apps/sampling/sampling.hpp"
 
+#include <iostream>
 #include <algorithm>
 #include <memory>
 
 #include "platform/platform.hpp"
 #include "frontend/run-clock.hpp"
+#include "frontend/program-info.hpp"
 #include "frontend/setup.hpp"
 #include "frontend/stop-key.hpp"
+#include "frontend/summary.hpp"
 #include "partcore/engine.hpp"
 #include "platform/exit-status.hpp"
 #include "partcore/fatal.hpp"
@@ -82,7 +85,9 @@ class Sampler {
     // banner and start line on the disk before the first result, and they
     // stay there if the engine cannot be built.
     runFiles().output.commit();
-    Random rng(params().seed ? *params().seed : clockSeed());
+    // The clock's seed is kept too: the summary names it, so any run can be repeated.
+    seed_ = params().seed ? *params().seed : clockSeed();
+    Random rng(seed_);
     stopRequested = false;
     const PartitionTable& tab = table();
     const std::int32_t N = tab.N;
@@ -91,6 +96,8 @@ class Sampler {
     // The straightforward closures share one work subset, so they run on one thread.
     const bool reference = params().referenceClosure;
     const int threads = reference ? 1 : threadCount();
+    threads_ = threads;
+    if (summaryWanted()) sizes_ = SizeHistogram(N);
     std::unique_ptr<ClosureEngine> engine;
     // The meet and join tables of Part(8) take a second to build: worth it for long runs only.
     if (!reference) engine = std::make_unique<ClosureEngine>(ClosureEngine::tablesPay(N, T < 1 ? 1 : T), threads);
@@ -156,16 +163,21 @@ class Sampler {
     return totals;
   }
 
+  std::uint64_t seed() const { return seed_; }
+  int threads() const { return threads_; }
+  const SizeHistogram& sizes() const { return sizes_; }
+
  private:
   static constexpr std::int64_t kBatch = 64;  // chunks drawn ahead at a time
 
   // Counts and lists one test, in draw order; false when sampling ends with it.
   bool deliverTest(const DrawnSet& set, std::int32_t c, SampleTotals& totals, std::int64_t target,
-                   OutputFile& out) const {
+                   OutputFile& out) {
     totals.t = add64(totals.t, 1);
     progressDots(totals.t, params().D);
     pollStopKey();
     totals.S = add64(totals.S, c);
+    if (!sizes_.empty()) sizes_.add(c);
     if (c == table().N) {
       totals.g = add64(totals.g, 1);
       if (params().V >= 2) out.line(rules_.resultLine(set.index, k_, table().ne));
@@ -176,12 +188,16 @@ class Sampler {
 
   const SamplingRules& rules_;
   std::int32_t k_;
+  std::uint64_t seed_ = 0;
+  int threads_ = 1;
+  SizeHistogram sizes_;  // only for a summary: empty otherwise
 };
 
 }  // namespace
 
 int runSampler(const SamplingRules& rules, int argc, const char* const* argv) {
   const Program program = rules.program;
+  if (answerInfoRequest(program, argc, argv, std::cout)) return kExitOk;
   initTable(kLargeLimits);
   initParams(program, argc, argv);
   loadTable(program);
@@ -195,9 +211,28 @@ int runSampler(const SamplingRules& rules, int argc, const char* const* argv) {
   }
 
   const RunClock start = beginTimedRun(program);
-  const SampleTotals totals = Sampler(rules, k).run();
+  Sampler sampler(rules, k);
+  const SampleTotals totals = sampler.run();
   writeReport(rules.report(k, totals, tab.ne, tab.N));
-  endTimedRun(program, start);
+  const double seconds = endTimedRun(program, start);
+  if (summaryWanted()) {
+    const RunParams& p = params();
+    SummaryJson summary = summaryHead(program);
+    summary["parameters"] = {{"detail_level", p.V},
+                             {"tests_requested", p.T},
+                             {"dot_step", p.D},
+                             {"k", k},
+                             {"seed", sampler.seed()},
+                             {"seed_from_clock", !p.seed.has_value()},
+                             {"threads", sampler.threads()},
+                             {"closure", p.referenceClosure ? "reference" : "fast"}};
+    summary["tests_made"] = totals.t;
+    // At least one test is made, even when fewer were asked for.
+    summary["finished"] = totals.t >= std::max<std::int64_t>(p.T, 1);
+    addTotals(summary, totals.t, totals.g, totals.S, sampler.sizes(), true);
+    summary["elapsed_seconds"] = seconds;
+    writeSummary(summary);
+  }
   finishRun(programRow(program).indentedThanks);
   return kExitOk;
 }

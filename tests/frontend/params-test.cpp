@@ -1,6 +1,8 @@
 // params-test.cpp - parameters: defaults, integer reading, checks, options, help.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <string>
 #include <vector>
 
@@ -153,6 +155,27 @@ TEST(Params, HelpTextOnlyInKspan) {
     showHelp();
   }
   EXPECT_EQ(scope.con().output, "");
+}
+
+// Without --threads a run takes the CPUs the process may run on, as under
+// taskset or a cluster job's CPU set, not the machine's core count.
+TEST(Params, DefaultThreadsFollowTheAffinityMask) {
+  test::ConsoleScope scope;
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  start(Program::Kspan, {"p5.txt"});
+  EXPECT_EQ(threadCount(), CPU_COUNT(&saved));
+  std::size_t first = 0;
+  while (!CPU_ISSET(first, &saved)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(usableCpuCount(), 1);
+  EXPECT_EQ(threadCount(), 1);
+  start(Program::Kspan, {"p5.txt", "--threads=3"});
+  EXPECT_EQ(threadCount(), 3);
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
 }
 
 }  // namespace

@@ -231,7 +231,9 @@ TEST_F(Prompt, EmptyFileIsRefused) {
   }
 }
 
-TEST(SieveFiles, OpensTwoFilesAndCreatesTheReportOnlyWhenItIsNew) {
+// The list is opened, every result file only looked at (the sieve opens each
+// in turn), and the report created.
+TEST(SieveFiles, OpensTheListChecksTheResultsAndCreatesTheReportOnlyWhenItIsNew) {
   struct Case {
     std::vector<std::string> present;
     const char* message;  // nullptr: success
@@ -263,7 +265,7 @@ TEST(SieveFiles, OpensTwoFilesAndCreatesTheReportOnlyWhenItIsNew) {
     }
     openSieveFiles(base);
     EXPECT_TRUE(runFiles().input.isOpen());
-    EXPECT_TRUE(runFiles().result.isOpen());
+    EXPECT_FALSE(runFiles().result.isOpen());
     runFiles().output.close();
     const std::string twoLines = std::string(acknowledgementLine()) + "\r\n\r\n";
     EXPECT_EQ(dir.read("p5_comp.txt"), twoLines);

@@ -90,7 +90,13 @@ void appendList(int n, std::string& text) {
 const char kUsage[] =
     "usage: partgen n [file]\n"
     "  writes the partition list file of Part(n), all partitions of {1,...,n} for\n"
-    "  1 <= n <= 10, to the file (which must not exist yet) or to standard output\n";
+    "  1 <= n <= 10, to the file (which must not exist yet) or to standard output\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this text and exit\n"
+    "      --version  show the name and version and exit\n"
+    "\n"
+    "Exit status: 0 when the list was written, 1 for bad usage or a failed write.\n";
 
 // A whole number 1..10 in plain decimal digits, nothing else.
 bool parseElementCount(const std::string& text, int& n) {
@@ -143,6 +149,10 @@ void writePartitionList(int n, std::ostream& out) {
 int runPartgen(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
     out << kUsage;
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    out << "partgen (equspan) " << EQUSPAN_VERSION << '\n';
     return 0;
   }
   if (args.empty() || args.size() > 2) {

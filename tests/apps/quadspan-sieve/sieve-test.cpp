@@ -202,33 +202,45 @@ TEST(SieveReport, EveryFourSetOfPartFour) {
 struct ReadCase {
   const char* what;
   std::string bytes;
-  std::vector<Set> sets;    // when the file is read to its end
-  std::string stop;         // the error stop's message, or
-  std::string fatal;        // a text the fatal report's message contains
+  std::vector<Set> sets;  // when the file is read to its end, or
+  std::string fatal;      // a text the fatal report's message contains
 };
 
 TEST(ReadScanResult, LineCases) {
   const std::string g = "}-th partitions generate Equ(5).";
+  const std::string report = "\r\n\r\nn=5,  number of 4-element generating sets: ";
+  const std::string notOfTheForm = "is not of the form \"The {a, b, c, d}-th partitions generate Equ(n).\"";
   const ReadCase cases[] = {
-      {"a plain line and a size line", "banner\r\nThe {3, 17, 25, 52" + g + "\r\n  |[{3, 17, 25, 52}-th partitions}]| = 52\r\n",
-       {{3, 17, 25, 52}}, "", ""},
-      {"comma without blank: every later index loses its first digit", "The {1,23,4,5" + g + "\r\n", {}, "\"\" is an invalid integer", ""},
-      {"two blanks after a comma", "The {1,  2,  3,  4" + g + "\r\n", {{1, 2, 3, 4}}, "", ""},
-      {"tag not in column 1, also as the last line",
-       " The {1, 2, 3, 4" + g + "\r\nThe {5, 6, 7, 8" + g + "\r\nx The {9, 10, 11, 12" + g, {{5, 6, 7, 8}}, "", ""},
+      {"a plain line and a size line",
+       "banner\r\nThe {3, 17, 25, 52" + g + "\r\n  |[{3, 17, 25, 52}-th partitions}]| = 52\r\n", {{3, 17, 25, 52}}, ""},
+      {"tag not in column 1: no result line", " The {1, 2, 3, 4" + g + "\r\nThe {5, 6, 7, 8" + g + "\r\nx The {9" + g,
+       {{5, 6, 7, 8}}, ""},
       {"last line without a line end", "The {1, 2, 3, 4" + g + "\r\nThe {5, 6, 7, 8" + g, {{1, 2, 3, 4}, {5, 6, 7, 8}},
-       "", ""},
-      {"a long line is read by its first 255 characters",
-       "The {1, 2, 3, 4" + g + std::string(250, ' ') + "The {5, 6, 7, 8" + g + "\r\nThe {9, 10, 11, 12" + g + "\n",
-       {{1, 2, 3, 4}, {9, 10, 11, 12}}, "", ""},
-      {"detail level 1: no generating line", "banner\r\n\r\n\r\nn=5,  number of 4-element generating sets: 0\r\n", {},
-       "", ""},
-      {"Ctrl-Z ends the file", "The {1, 2, 3, 4" + g + "\n\x1aThe {5, 6, 7, 8" + g + "\n", {{1, 2, 3, 4}}, "", ""},
-      {"no closing brace", "The {1, 2, 3, 4-th partitions\r\n", {}, "\"\" is an invalid integer", ""},
-      {"a bad index text", "The {1, 2x, 3, 4" + g + "\r\n", {}, "\"2x\" is an invalid integer", ""},
-      {"index 0", "banner\r\n\r\nThe {0, 2, 3, 4" + g + "\r\n", {}, "", "line 3"},
-      {"index beyond N", "The {1, 2, 3, 4" + g + "\r\nThe {1, 2, 3, 53" + g + "\r\n", {}, "", "line 2"},
-      {"another Equ(n)", "The {1, 2, 3, 4}-th partitions generate Equ(4).\r\n", {}, "", "line 1"},
+       ""},
+      {"Ctrl-Z ends the file", "The {1, 2, 3, 4" + g + "\n\x1aThe {5, 6, 7, 8" + g + "\n", {{1, 2, 3, 4}}, ""},
+      {"a range that found nothing", "banner\r\nWARNING: only for 49 <= i1 <= 52 !        WARNING !!!" + report + "0\r\n",
+       {}, ""},
+      {"comma without blank", "The {1, 2, 3, 4" + g + "\r\nThe {1,23, 30, 52" + g + "\r\n", {}, "line 2 " + notOfTheForm},
+      {"two blanks after a comma", "The {1,  2, 3, 4" + g + "\r\n", {}, "line 1 " + notOfTheForm},
+      {"a repeated index", "banner\r\n\r\nThe {1, 1, 1, 1" + g + "\r\n", {}, "line 3 " + notOfTheForm},
+      {"indices not ascending", "The {2, 1, 3, 4" + g + "\r\n", {}, "line 1 " + notOfTheForm},
+      {"three indices", "The {1, 2, 3" + g + "\r\n", {}, "line 1 " + notOfTheForm},
+      {"no closing brace", "The {1, 2, 3, 4-th partitions\r\n", {}, "line 1 " + notOfTheForm},
+      {"a bad index text", "The {1, 2x, 3, 4" + g + "\r\n", {}, "line 1 " + notOfTheForm},
+      {"an index beyond 32 bits", "The {1, 2, 3, 99999999999" + g + "\r\n", {}, "line 1 " + notOfTheForm},
+      {"not generating", "The {1, 2, 3, 4}-th partitions do NOT generate Equ(5).\r\n", {}, "line 1 " + notOfTheForm},
+      {"Equ of no number", "The {1, 2, 3, 4}-th partitions generate Equ(x).\r\n", {}, "line 1 " + notOfTheForm},
+      {"text after the line (cut at 255 characters)", "The {1, 2, 3, 4" + g + std::string(250, ' ') + "\r\n", {},
+       "line 1 " + notOfTheForm},
+      {"index 0", "banner\r\n\r\nThe {0, 2, 3, 4" + g + "\r\n", {}, "line 3 names partition 0, but the list holds 52."},
+      {"index beyond N", "The {1, 2, 3, 4" + g + "\r\nThe {1, 2, 3, 53" + g + "\r\n", {}, "line 2 names partition 53"},
+      {"another Equ(n)", "The {1, 2, 3, 4}-th partitions generate Equ(4).\r\n", {}, "line 1 is about Equ(4)"},
+      {"detail level 1: no result line", "banner\r\n" + report + "3\r\n", {}, "holds no result line of a scan"},
+      {"empty", "", {}, "holds no result line of a scan"},
+      {"a kspan report", bannerLine(Program::Kspan) + "\r\nThe 1- 2- 3- 4-th partitions generate Equ(5).\r\n", {},
+       "it is a kspan report"},
+      {"a quadspan-rand report", bannerLine(Program::QuadspanRand) + "\r\nThe {1, 2, 3, 4" + g + "\r\n", {},
+       "it is a quadspan-rand report"},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -238,63 +250,132 @@ TEST(ReadScanResult, LineCases) {
     dir.write("p5_r0.txt", c.bytes);
     TextReader reader;
     ASSERT_TRUE(reader.open(dir.file("p5_r0.txt")));
+    std::vector<Set> got;
     try {
-      const std::vector<FourSet> read = readScanResult(reader);
-      EXPECT_TRUE(c.stop.empty() && c.fatal.empty()) << "read to the end";
-      std::vector<Set> got;
-      for (const FourSet& s : read) got.push_back({s[0], s[1], s[2], s[3]});
+      readScanResult(reader, "p5_r0.txt", [&](const FourSet& s) { got.push_back({s[0], s[1], s[2], s[3]}); });
+      EXPECT_TRUE(c.fatal.empty()) << "read to the end";
       EXPECT_EQ(got, c.sets);
       EXPECT_FALSE(reader.isOpen());
-    } catch (const test::ErrorStop& e) {
-      EXPECT_EQ(e.what(), c.stop);
+      EXPECT_EQ(scope.con().output, "") << "the reader writes nothing";
     } catch (const test::FatalReport& e) {
       ASSERT_FALSE(c.fatal.empty()) << e.what();
+      EXPECT_NE(std::string(e.what()).find("p5_r0.txt"), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.fatal), std::string::npos) << e.what();
-    }
-    if (c.stop.empty() && c.fatal.empty()) {
-      EXPECT_EQ(scope.con().output, "") << "the reader writes nothing";
     }
   }
 }
 
+// The one-line notices for files that are not a whole finished scan.
+TEST(ReadScanResult, NoticesSayWhichRangeAFileCovers) {
+  ScanFileFacts facts;
+  facts.hasReport = true;
+  EXPECT_EQ(scanFileNotice("p6_r0.txt", facts), "");
+  facts.hasWarning = true;
+  facts.warningFrom = 10;
+  facts.warningTo = 12;
+  EXPECT_EQ(scanFileNotice("p6_r0.txt", facts), "Notice: p6_r0.txt covers only 10 <= i1 <= 12, a part of the whole scan.");
+  facts = {};
+  facts.firstI1 = 1;
+  facts.lastI1 = 37;
+  EXPECT_EQ(scanFileNotice("p6_r1.txt", facts),
+            "Notice: p6_r1.txt has no final report (a scan stopped, killed or still running); its lines cover "
+            "1 <= i1 <= 37, the last i1 perhaps in part.");
+}
+
 // Whole runs that end in the fatal report (status 1): the file names of the
-// set-up, and result lines that do not belong to the list. An existing report
-// is never touched; a refused run leaves no report of its own.
+// set-up, result files that are no scan's, and result lines that do not belong
+// to the list. An existing report is never touched; a report begun before a
+// file is refused is removed, since what it holds is no answer.
 TEST(SieveRun, Refusals) {
   struct Case {
     const char* what;
-    bool list, result, comp;
-    std::string resultLine;
+    std::vector<std::string> args;
     std::string message;    // the fatal report's message line
     std::string compAfter;  // p5_comp.txt afterwards; "-" when it must not exist
   };
   const Case cases[] = {
-      {"no list file", false, true, false, "", "No p5.txt  file was found as f", "-"},
-      {"no result file", true, false, false, "", "No p5_r0.txt  file was found as f2", "-"},
-      {"an earlier report", true, true, true, "", "Error (code ZvQ): delete p5_comp.txt", "earlier report\r\n"},
-      {"index beyond the list", true, true, false, "The {1, 2, 3, 60}-th partitions generate Equ(5).", "line 2", "-"},
-      {"result of another list", true, true, false, "The {1, 2, 3, 4}-th partitions generate Equ(4).", "line 2",
+      {"no list file", {"p6"}, "No p6.txt  file was found as f", "-"},
+      {"no result file", {"p5", "p5_r0.txt", "missing.txt"}, "No missing.txt  file was found as f2", "-"},
+      {"an earlier report", {"p5", "p5_r1.txt"}, "Error (code ZvQ): delete p5_comp.txt", "earlier report\r\n"},
+      {"index beyond the list after a reported set", {"p5", "beyond.txt"},
+       "The result file beyond.txt cannot be used: line 3 names partition 60", "-"},
+      {"a bad line in the second file", {"p5", "beyond.txt", "p5_r0.txt"}, "line 3", "-"},
+      {"result of another list", {"p5", "other.txt"}, "line 1 is about Equ(4)", "-"},
+      {"a kspan report", {"p5", "p5_r0.txt"}, "The result file p5_r0.txt cannot be used: it is a kspan report", "-"},
+      {"a quadspan-rand report", {"p5", "p5_r1.txt"}, "p5_r1.txt cannot be used: it is a quadspan-rand report", "-"},
+      {"a scan at detail level 1", {"p5", "p5_r2.txt"},
+       "The result file p5_r2.txt holds no result line of a scan (written at detail level 1, or not a scan's file).",
        "-"},
   };
+  TempDir dir;
+  test::writePart(dir, 5, "p5.txt");
+  // Real reports of the sampling programs and a real scan without result lines.
+  ASSERT_EQ(runPlain("kspan", {"p5.txt", "2", "300", "0", "4", "--seed=1"}, nullptr, dir.path()).status, 0);
+  ASSERT_EQ(runPlain("quadspan-rand", {"p5.txt", "2", "300", "0", "--seed=1"}, nullptr, dir.path()).status, 0);
+  ASSERT_EQ(runPlain("quadspan-scan", {"p5.txt", "1"}, nullptr, dir.path(), 60s).status, 0);
+  ASSERT_NE(dir.read("p5_r1.txt").find("\r\nThe {"), std::string::npos);
+  dir.write("beyond.txt", "The {1, 2, 3, 4}-th partitions generate Equ(5).\r\n\r\n"
+                          "The {1, 2, 3, 60}-th partitions generate Equ(5).\r\n");
+  dir.write("other.txt", "The {1, 2, 3, 4}-th partitions generate Equ(4).\r\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
-    if (c.list) test::writePart(dir, 5, "p5.txt");
-    if (c.result) dir.write("p5_r0.txt", "banner\r\n" + c.resultLine + "\r\n");
-    if (c.comp) dir.write("p5_comp.txt", "earlier report\r\n");
-    const test::PlainRun run = runPlain("quadspan-sieve", {"p5"}, nullptr, dir.path());
+    std::filesystem::remove(dir.file("p5_comp.txt"));
+    if (c.compAfter != "-") dir.write("p5_comp.txt", c.compAfter);
+    const test::PlainRun run = runPlain("quadspan-sieve", c.args, nullptr, dir.path());
     EXPECT_EQ(run.status, kExitFatal);
     const std::vector<std::string> lines = crlfLines(run.output);
     const auto at = std::find(lines.begin(), lines.end(), "Error in data; possibly/appeared at: ");
     ASSERT_NE(at, lines.end()) << run.output;
     ASSERT_NE(at + 1, lines.end());
     EXPECT_NE(at[1].find(c.message), std::string::npos) << at[1];
+    EXPECT_EQ(run.output.find("number of non-antichain"), std::string::npos) << "no answer on the console";
     if (c.compAfter == "-") {
       EXPECT_FALSE(std::filesystem::exists(dir.file("p5_comp.txt")));
     } else {
       EXPECT_EQ(dir.read("p5_comp.txt"), c.compAfter);
     }
   }
+}
+
+// A scan split into two range files (each with its range warning) reads as
+// one list: the same numbering, reports and count as the whole file, with one
+// notice per file saying which range it covers.
+TEST(SieveRun, RangeFilesReadAsOneWholeScan) {
+  TempDir dir;
+  test::writePart(dir, 4, "p4.txt");
+  std::string first, second;
+  std::vector<Set> sets;
+  std::int32_t x[4];
+  for (x[0] = 1; x[0] <= 15; ++x[0]) {
+    for (x[1] = x[0] + 1; x[1] <= 15; ++x[1]) {
+      for (x[2] = x[1] + 1; x[2] <= 15; ++x[2]) {
+        for (x[3] = x[2] + 1; x[3] <= 15; ++x[3]) {
+          (x[0] < 3 ? first : second) += test::generatingLine(x, 4) + "\r\n";
+          sets.push_back({x[0], x[1], x[2], x[3]});
+        }
+      }
+    }
+  }
+  const std::string report = "\r\n\r\nn=4,  number of 4-element generating sets: 1\r\n";
+  dir.write("p4_ra.txt", first + "WARNING: only for 1 <= i1 <= 2 !        WARNING !!!" + report);
+  dir.write("p4_rb.txt", second + "WARNING: only for 3 <= i1 <= 15 !        WARNING !!!" + report);
+  const test::PlainRun run = runPlain("quadspan-sieve", {"p4", "p4_ra.txt", "p4_rb.txt"}, nullptr, dir.path());
+  EXPECT_EQ(run.status, 0);
+  SieveTexts expected = expectedSieve(4, sets);
+  // The notices come after each file's last report, before the summary.
+  const std::string noticeA = "\r\nNotice: p4_ra.txt covers only 1 <= i1 <= 2, a part of the whole scan.\r\n";
+  const std::string noticeB = "\r\nNotice: p4_rb.txt covers only 3 <= i1 <= 15, a part of the whole scan.\r\n";
+  const std::string firstOfB = "\r\nNon-antichain generating 4-element subset (";
+  const std::size_t setsInA = test::generatingLines(first).size();
+  const std::string headingB = "); " + std::to_string(setsInA + 1) + "th in the input file):";
+  for (std::string* text : {&expected.console, &expected.file}) {
+    const std::size_t b = text->find(headingB);
+    ASSERT_NE(b, std::string::npos);
+    text->insert(text->rfind(firstOfB, b), noticeA);
+    text->insert(text->rfind("\r\nn=4,  number of non-antichain"), noticeB);
+  }
+  EXPECT_EQ(run.output, expected.console);
+  EXPECT_EQ(dir.read("p4_comp.txt"), expected.file);
 }
 
 // The process has not ended (a zombie counts as ended): its state in /proc.
@@ -311,7 +392,8 @@ bool stillRunning(pid_t pid) {
 TEST(SieveRun, WaitsForEnterThreeTimes) {
   TempDir dir;
   test::writePart(dir, 4, "p4.txt");
-  dir.write("p4_r0.txt", "The {1, 5, 9, 15}-th partitions generate Equ(4).\r\n");
+  dir.write("p4_r0.txt", "The {1, 5, 9, 15}-th partitions generate Equ(4).\r\n\r\n\r\n"
+                         "n=4,  number of 4-element generating sets: 1\r\n");
   const SieveTexts expected = expectedSieve(4, {{1, 5, 9, 15}});
   ASSERT_EQ(expected.c, 1);
   test::PtyOptions options;

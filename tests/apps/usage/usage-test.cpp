@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <thread>
 #include <vector>
 
+#include "frontend/program-info.hpp"
 #include "support/program-texts.hpp"
 #include "tools/partgen/partgen.hpp"
 #include "support/fake-console.hpp"
@@ -209,6 +211,45 @@ TEST(Usage, ErrorStopDoesNotWaitButTheFatalReportDoes) {
   EXPECT_TRUE(isWaiting(fatal.pid())) << "the report waits for Enter";
   fatal.send("\r");
   EXPECT_EQ(fatal.waitExit(), 1);
+}
+
+// --help, -h and --version on a terminal where nobody types: the text on
+// standard output, status 0, no banner and no wait; an option after the
+// positions counts too. A file named like the option is passed as ./--help.
+TEST(Usage, HelpAndVersionAnswerWithoutWaiting) {
+  TempDir dir;
+  dir.write("p3.txt", partitionListText(3));
+  PtyOptions options;
+  options.workDir = dir.path();
+  for (const Program program : {Program::Kspan, Program::QuadspanRand, Program::QuadspanScan, Program::QuadspanSieve}) {
+    const std::string name = programName(program);
+    SCOPED_TRACE(name);
+    std::ostringstream help;
+    writeHelp(program, help);
+    EXPECT_TRUE(help.str().starts_with("Usage: " + name + " ")) << help.str();
+    EXPECT_EQ(help.str().find("--seed=S") != std::string::npos, programRow(program).takesSeed);
+    EXPECT_EQ(help.str().find("--threads=K") != std::string::npos, programRow(program).takesThreads);
+    EXPECT_EQ(help.str().find("--continue=FILE") != std::string::npos, programRow(program).keepsJournal);
+    EXPECT_NE(help.str().find("--summary=FILE"), std::string::npos);
+    const struct {
+      std::vector<std::string> args;
+      std::string text;
+    } runs[] = {
+        {{"--help"}, help.str()},
+        {{"p3.txt", "1", "-h"}, help.str()},
+        {{"--version"}, name + " (equspan) " + EQUSPAN_TEST_VERSION + "\n"},
+    };
+    for (const auto& r : runs) {
+      SCOPED_TRACE(r.args.back());
+      PtyProcess p(name, r.args, options);
+      EXPECT_EQ(p.waitExit(5s), 0);
+      EXPECT_EQ(p.transcript(), r.text);
+    }
+  }
+  dir.write("--help", partitionListText(3));
+  const PlainRun run = runPlain("quadspan-scan", {"./--help", "1"}, nullptr, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("./--help has been opened."), std::string::npos) << run.output;
 }
 
 }  // namespace
