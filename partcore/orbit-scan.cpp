@@ -153,18 +153,15 @@ const OrbitScanner::PairLevel& OrbitScanner::pairLevel(std::int32_t r1, std::int
   return result;
 }
 
-OrbitScanner::TripleSizes::TripleSizes(std::int32_t N)
-    : size(std::make_unique<std::atomic<std::uint16_t>[]>(static_cast<std::size_t>(N) + 1)), unknown(N) {
-  for (std::int32_t y = 0; y <= N; ++y) size[static_cast<std::size_t>(y)].store(0, std::memory_order_relaxed);
-}
-
-OrbitScanner::TripleSizes& OrbitScanner::tripleAt(const PairLevel& level, std::int32_t r3) const {
+OrbitScanner::TripleSizes* OrbitScanner::tripleAt(const PairLevel& level, std::int32_t r3) const {
   std::atomic<TripleSizes*>& slot = level.triples[static_cast<std::size_t>(r3)];
-  if (TripleSizes* known = slot.load(std::memory_order_acquire)) return *known;
-  auto fresh = std::make_unique<TripleSizes>(N_);
+  if (TripleSizes* known = slot.load(std::memory_order_acquire)) return known;
+  auto fresh = std::make_unique<TripleSizes[]>(static_cast<std::size_t>(N_) + 1);
+  fresh[0].store(static_cast<std::uint16_t>(N_), std::memory_order_relaxed);
+  for (std::int32_t y = 1; y <= N_; ++y) fresh[static_cast<std::size_t>(y)].store(0, std::memory_order_relaxed);
   TripleSizes* expected = nullptr;
-  if (!slot.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel)) return *expected;
-  TripleSizes& mine = *fresh;
+  if (!slot.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel)) return expected;
+  TripleSizes* mine = fresh.get();
   {
     std::lock_guard<std::mutex> lock(storeMutex_);
     store_.push_back(std::move(fresh));
@@ -173,7 +170,7 @@ OrbitScanner::TripleSizes& OrbitScanner::tripleAt(const PairLevel& level, std::i
   return mine;
 }
 
-bool OrbitScanner::fillRow(TripleSizes& triple, std::int32_t r1, std::int32_t r2, std::int32_t r3, std::int32_t i3,
+bool OrbitScanner::fillRow(TripleSizes* triple, std::int32_t r1, std::int32_t r2, std::int32_t r3, std::int32_t i3,
                            std::uint16_t p3, std::int32_t* out, FillScratch& scratch, EngineWorkspace& ws,
                            bool wait) const {
   // image[i4 - 1] is the y of i4 for this row.
@@ -182,7 +179,7 @@ bool OrbitScanner::fillRow(TripleSizes& triple, std::int32_t r1, std::int32_t r2
   auto copyRow = [&] {
     bool complete = true;
     for (std::int32_t k = 0; k < count; ++k) {
-      const std::uint16_t c = triple.size[image[i3 + k]].load(std::memory_order_relaxed);
+      const std::uint16_t c = triple[image[i3 + k]].load(std::memory_order_relaxed);
       out[k] = c;
       complete = complete && c != 0;
     }
@@ -190,41 +187,42 @@ bool OrbitScanner::fillRow(TripleSizes& triple, std::int32_t r1, std::int32_t r2
   };
   // Most rows of a long scan find every size known, and read them without
   // taking the triple.
-  if (triple.complete.load(std::memory_order_acquire)) {
-    for (std::int32_t k = 0; k < count; ++k) out[k] = triple.size[image[i3 + k]].load(std::memory_order_relaxed);
+  if ((triple[0].load(std::memory_order_acquire) & kComplete) != 0) {
+    for (std::int32_t k = 0; k < count; ++k) out[k] = triple[image[i3 + k]].load(std::memory_order_relaxed);
     return true;
   }
   if (copyRow()) return true;
-  while (triple.filling.exchange(true, std::memory_order_acquire)) {
+  while ((triple[0].fetch_or(kFilling, std::memory_order_acquire) & kFilling) != 0) {
     if (!wait) return false;
-    while (triple.filling.load(std::memory_order_relaxed)) std::this_thread::yield();
+    while ((triple[0].load(std::memory_order_relaxed) & kFilling) != 0) std::this_thread::yield();
   }
+  std::int32_t unknown = triple[0].load(std::memory_order_relaxed) & kUnknownMask;
   std::vector<std::int32_t>& ys = scratch.ys;
   ys.clear();
   for (std::int32_t k = 0; k < count; ++k) {
     const std::int32_t y = image[i3 + k];
-    if (triple.size[static_cast<std::size_t>(y)].load(std::memory_order_relaxed) == 0) ys.push_back(y);
+    if (triple[static_cast<std::size_t>(y)].load(std::memory_order_relaxed) == 0) ys.push_back(y);
   }
   if (!ys.empty()) {
     // Every closure of the triple costs about one extension more: once the
     // unknown sizes are few beside the row's own, all of them are found at
     // once, so that a triple met by many rows is closed a few times, not
     // once per row, and a row never pays more than kFillAll times its share.
-    if (static_cast<std::int64_t>(triple.unknown) <= kFillAll * static_cast<std::int64_t>(ys.size())) {
+    if (static_cast<std::int64_t>(unknown) <= kFillAll * static_cast<std::int64_t>(ys.size())) {
       ys.clear();
       for (std::int32_t y = 1; y <= N_; ++y)
-        if (triple.size[static_cast<std::size_t>(y)].load(std::memory_order_relaxed) == 0) ys.push_back(y);
+        if (triple[static_cast<std::size_t>(y)].load(std::memory_order_relaxed) == 0) ys.push_back(y);
     }
     scratch.found.resize(static_cast<std::size_t>(N_) + 1);
     engine_.closeTriple(r1, r2, r3, ys.data(), ys.size(), scratch.found.data(), ws);
     for (const std::int32_t y : ys)
-      triple.size[static_cast<std::size_t>(y)].store(scratch.found[static_cast<std::size_t>(y)], std::memory_order_relaxed);
-    triple.unknown -= static_cast<std::int32_t>(ys.size());
-    if (triple.unknown == 0) triple.complete.store(true, std::memory_order_release);
+      triple[static_cast<std::size_t>(y)].store(scratch.found[static_cast<std::size_t>(y)], std::memory_order_relaxed);
+    unknown -= static_cast<std::int32_t>(ys.size());
     closures_.fetch_add(1, std::memory_order_relaxed);
     sizesFound_.fetch_add(static_cast<std::int64_t>(ys.size()), std::memory_order_relaxed);
   }
-  triple.filling.store(false, std::memory_order_release);
+  // The state without kFilling: the sizes stored above are released with it.
+  triple[0].store(static_cast<std::uint16_t>(unknown | (unknown == 0 ? kComplete : 0)), std::memory_order_release);
   const bool complete = copyRow();
   assert(complete);
   (void)complete;
@@ -259,12 +257,12 @@ void OrbitScanner::scanPair(std::int32_t i1, std::int32_t i2, std::vector<std::i
     const std::int32_t y3 = act(p2, i3);
     const std::int32_t r3 = level.orbits.least[static_cast<std::size_t>(y3)];
     const std::uint16_t p3 = compose(level.orbits.renaming[static_cast<std::size_t>(y3)], p2);
-    TripleSizes& triple = tripleAt(level, r3);
+    TripleSizes* triple = tripleAt(level, r3);
     if (!fillRow(triple, r1, r2, r3, i3, p3, sizes.data() + at, scratch, ws, false))
-      deferred.push_back({&triple, i3, r3, p3, at});
+      deferred.push_back({triple, i3, r3, p3, at});
     at += static_cast<std::size_t>(N_ - i3);
   }
-  for (const Deferred& d : deferred) fillRow(*d.triple, r1, r2, d.r3, d.i3, d.p3, sizes.data() + d.at, scratch, ws, true);
+  for (const Deferred& d : deferred) fillRow(d.triple, r1, r2, d.r3, d.i3, d.p3, sizes.data() + d.at, scratch, ws, true);
 }
 
 }  // namespace equ

@@ -55,17 +55,16 @@ class OrbitScanner {
     std::vector<std::uint16_t> renaming;
     std::vector<std::uint16_t> group;  // the renamings themselves
   };
-  // The sizes of one canonical triple by y (0 while unknown; a size is at
-  // least 3), how many are unknown, and whether a thread is filling some.
-  // Only the filling thread writes sizes, but any thread may read them at
-  // any time: an entry goes from 0 to its final value once.
-  struct TripleSizes {
-    explicit TripleSizes(std::int32_t N);
-    std::unique_ptr<std::atomic<std::uint16_t>[]> size;
-    std::int32_t unknown;  // written by the filling thread only
-    std::atomic<bool> filling{false};
-    std::atomic<bool> complete{false};  // no size unknown any more
-  };
+  // The sizes of one canonical triple, N + 1 entries in one allocation (no
+  // more bytes than the sizes alone): entry y is the size for y, 0 while
+  // unknown (a size is at least 3); entry 0 is the triple's state, how many
+  // sizes are unknown and the two flags below. Only the thread that set
+  // kFilling writes the triple, but any thread may read its sizes at any
+  // time: an entry goes from 0 to its final value once.
+  using TripleSizes = std::atomic<std::uint16_t>;
+  static constexpr std::uint16_t kFilling = 0x8000;   // a thread is finding sizes
+  static constexpr std::uint16_t kComplete = 0x4000;  // no size is unknown
+  static constexpr std::uint16_t kUnknownMask = 0x3FFF;
   // A canonical pair with its orbits and, per r3, the triple's sizes once met.
   struct PairLevel {
     Orbits orbits;
@@ -79,13 +78,13 @@ class OrbitScanner {
     std::vector<std::int32_t> ys;
     std::vector<std::uint16_t> found;
   };
-  TripleSizes& tripleAt(const PairLevel& level, std::int32_t r3) const;
+  TripleSizes* tripleAt(const PairLevel& level, std::int32_t r3) const;
   // Fills the sizes of the canonical triple (r1, r2, r3) for the row i3 of
   // the pair whose renaming to it is p3: sizes for i4 = i3 + 1 .. N go to
   // out. Finds what is unknown unless another thread is filling the
   // triple; then, with wait false, returns false and leaves out partly
   // written, with wait true waits for them.
-  bool fillRow(TripleSizes& triple, std::int32_t r1, std::int32_t r2, std::int32_t r3, std::int32_t i3,
+  bool fillRow(TripleSizes* triple, std::int32_t r1, std::int32_t r2, std::int32_t r3, std::int32_t i3,
                std::uint16_t p3, std::int32_t* out, FillScratch& scratch, EngineWorkspace& ws, bool wait) const;
   std::uint16_t compose(std::uint16_t after, std::uint16_t first) const;
   std::int32_t act(std::uint16_t renaming, std::int32_t index) const {
@@ -103,7 +102,7 @@ class OrbitScanner {
   mutable std::mutex pairsMutex_;
   mutable std::unordered_map<std::uint32_t, std::unique_ptr<PairLevel>> pairs_;
   mutable std::mutex storeMutex_;
-  mutable std::vector<std::unique_ptr<TripleSizes>> store_;
+  mutable std::vector<std::unique_ptr<TripleSizes[]>> store_;
   mutable std::atomic<std::int64_t> triplesMet_{0};
   mutable std::atomic<std::int64_t> closures_{0};
   mutable std::atomic<std::int64_t> sizesFound_{0};
