@@ -26,8 +26,8 @@ struct EngineWorkspace;
 // canonical triple keeps the sizes found for it, filled as rows ask for
 // them: a row closes the triple and extends it by the y it needs that are
 // still unknown, or by all of them once those are few beside its own. A
-// whole scan so closes each triple with every y about once; a scan from a
-// late start index, which meets nearly every triple but needs few y of
+// whole scan so finds each size at most once; a scan from a
+// late start index, which meets many triples but needs few y of
 // each, pays for the sets it visits instead of for whole triples.
 class OrbitScanner {
  public:
