@@ -64,7 +64,7 @@ void ClosureEngine::buildIds() {
         continue;
       }
       const std::int32_t e = c[p] - 2;
-      if (e < 0 || e >= n_ || ((placed >> e) & 1U) != 0) engine::notPartN();
+      if (e < 0 || e >= n_ || (placed & (1U << e)) != 0) engine::notPartN();
       placed = static_cast<std::uint16_t>(placed | (1U << e));
       block = static_cast<std::uint16_t>(block | (1U << e));
     }
