@@ -1,5 +1,6 @@
 // engine-bench.cpp - reference and fast closures on the same work, side by side. Without a command
-// it runs the Google Benchmark cases; `scan` and `slice` measure whole scans and i1 slices for bench/compare.
+// it runs the Google Benchmark cases; `scan`, `slice`, `range` and `rangeref` measure whole scans, i1 slices and
+// ranges from a start index for bench/compare.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "partcore/engine.hpp"
+#include "partcore/orbit-scan.hpp"
 #include "partcore/parallel.hpp"
 #include "partcore/subset.hpp"
 #include "partcore/table.hpp"
@@ -231,11 +233,100 @@ int sliceCommand(int argc, char** argv) {
   return 0;
 }
 
+// range n s threads [direct]: every set with i1 >= s, through the orbit
+// scanner as quadspan-scan closes them (a fresh scanner, so nothing of an
+// earlier range is known), or with `direct` through the engine's scanPair,
+// the closure of each {i1, i2, i3} extended by every i4 > i3. Prints one line
+// of figures; the orbit scanner's counts say how many closures of a
+// canonical triple and extensions the range cost.
+int rangeCommand(int argc, char** argv) {
+  const int n = std::atoi(argv[2]);
+  const auto s = static_cast<std::int32_t>(std::atoi(argv[3]));
+  const int threads = std::max(argc > 4 ? std::atoi(argv[4]) : 1, 1);
+  const bool direct = argc > 5 && std::strcmp(argv[5], "direct") == 0;
+  const ClosureEngine& engine = usePart(n);
+  const std::int32_t N = equ::table().N;
+  const auto start = std::chrono::steady_clock::now();
+  equ::OrbitScanner orbits(engine);
+  std::vector<std::unique_ptr<EngineWorkspace>> spaces;
+  for (int t = 0; t < threads; ++t) spaces.push_back(engine.makeWorkspace());
+  std::int64_t sets = 0, generating = 0, sum = 0;
+  for (std::int32_t i1 = std::max(s, 1); i1 <= N; ++i1) {
+    equ::runOrdered<std::vector<std::int32_t>>(
+        threads, N - i1,
+        [&](std::int64_t j, std::vector<std::int32_t>& sizes, int worker) {
+          sizes.clear();
+          const std::int32_t i2 = i1 + 1 + static_cast<std::int32_t>(j);
+          EngineWorkspace& ws = *spaces[static_cast<std::size_t>(worker)];
+          if (direct)
+            engine.scanPair(i1, i2, sizes, ws);
+          else
+            orbits.scanPair(i1, i2, sizes, ws);
+        },
+        [&](std::int64_t, std::vector<std::int32_t>& sizes) {
+          for (const std::int32_t c : sizes) {
+            sum += c;
+            generating += c == N ? 1 : 0;
+          }
+          sets += static_cast<std::int64_t>(sizes.size());
+          return true;
+        },
+        equ::kOrderedWindowPerThread, true);
+  }
+  const double seconds = secondsSince(start);
+  const equ::OrbitScanner::Counts counts = orbits.counts();
+  std::printf("{\"n\": %d, \"s\": %d, \"threads\": %d, \"path\": \"%s\", \"sets\": %lld, \"generating\": %lld, "
+              "\"sum\": %lld, \"seconds\": %.3f, \"triples\": %lld, \"closures\": %lld, \"extensions\": %lld}\n",
+              n, s, threads, direct ? "direct" : "orbits", static_cast<long long>(sets),
+              static_cast<long long>(generating), static_cast<long long>(sum), seconds,
+              static_cast<long long>(counts.triples), static_cast<long long>(counts.closures),
+              static_cast<long long>(counts.sizes));
+  return 0;
+}
+
+// rangeref n s sample: the reference flag-scan closure on `sample` seeded
+// random sets of the range i1 >= s (the range is every four-set of the
+// indices s..N, so uniform draws of four of them sample it evenly), as an
+// estimate of the reference on the whole range. Prints one line of figures.
+int rangeReferenceCommand(int argc, char** argv) {
+  const int n = std::atoi(argv[2]);
+  const auto s = static_cast<std::int32_t>(std::atoi(argv[3]));
+  const std::int64_t sample = std::max<std::int64_t>(argc > 4 ? std::atoll(argv[4]) : 1000, 1);
+  usePart(n);
+  const std::int64_t N = equ::table().N;
+  const std::int64_t m = N - s + 1;
+  const std::int64_t total = m < 4 ? 0 : m * (m - 1) * (m - 2) * (m - 3) / 24;
+  std::mt19937_64 rng(static_cast<std::uint64_t>(s) * 7919U + 13U);
+  std::int64_t sum = 0, generating = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (std::int64_t k = 0; k < sample && total > 0; ++k) {
+    std::int32_t set[4];
+    for (int i = 0; i < 4; ++i) {
+      for (;;) {
+        set[i] = s + static_cast<std::int32_t>(rng() % static_cast<std::uint64_t>(m));
+        if (std::find(set, set + i, set[i]) == set + i) break;
+      }
+    }
+    const std::int32_t c = referenceClose(set, 4, false);
+    sum += c;
+    generating += c == N ? 1 : 0;
+  }
+  const double seconds = secondsSince(start);
+  std::printf("{\"n\": %d, \"s\": %d, \"sets\": %lld, \"measured\": %lld, \"generating\": %lld, \"sum\": %lld, "
+              "\"seconds\": %.3f, \"estimate\": %.3f}\n",
+              n, s, static_cast<long long>(total), static_cast<long long>(sample), static_cast<long long>(generating),
+              static_cast<long long>(sum), seconds,
+              seconds * static_cast<double>(total) / static_cast<double>(sample));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "scan") == 0) return scanCommand(argc, argv);
   if (argc >= 4 && std::strcmp(argv[1], "slice") == 0) return sliceCommand(argc, argv);
+  if (argc >= 4 && std::strcmp(argv[1], "range") == 0) return rangeCommand(argc, argv);
+  if (argc >= 4 && std::strcmp(argv[1], "rangeref") == 0) return rangeReferenceCommand(argc, argv);
   registerCases();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

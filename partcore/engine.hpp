@@ -124,6 +124,11 @@ class ClosureEngine {
   // Consecutive calls with the same i1 and i2 share what they learn.
   void closeTriple(std::int32_t i1, std::int32_t i2, std::int32_t i3, std::uint16_t* sizes,
                    EngineWorkspace& ws) const;
+  // The same for the count table indices ys only: sizes[y] for each listed
+  // y, the other entries untouched. One closure of the triple and one
+  // extension per listed y, so a caller that needs a few y pays for those.
+  void closeTriple(std::int32_t i1, std::int32_t i2, std::int32_t i3, const std::int32_t* ys, std::size_t count,
+                   std::uint16_t* sizes, EngineWorkspace& ws) const;
 
   // Meet and join of two table indices, as table indices (for checks; from
   // the tables when the engine has them).
@@ -185,8 +190,8 @@ class ClosureEngine {
   void scanPairImpl(std::int32_t i1, std::int32_t i2, std::vector<std::int32_t>& sizes,
                     EngineWorkspace& ws) const;
   void beginPair(std::int32_t a1, std::int32_t a2, EngineWorkspace& ws) const;
-  template <bool kTables, class Emit>
-  void closeTripleWith(std::int32_t a1, std::int32_t a2, std::int32_t a3, std::int32_t firstY, std::int32_t lastY,
+  template <bool kTables, class YAt, class Emit>
+  void closeTripleWith(std::int32_t a1, std::int32_t a2, std::int32_t a3, YAt&& yAt, std::size_t count,
                        EngineWorkspace& ws, Emit&& emit) const;
 
   void clearSet(EngineWorkspace& ws) const;

@@ -3,6 +3,7 @@
 #include "partcore/orbit-scan.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <numeric>
 #include <thread>
 
@@ -14,6 +15,15 @@ namespace equ {
 namespace {
 
 constexpr std::int32_t kScanMaxElements = 7;  // 7! renamings; the scan holds at most Part(7)
+
+// A row that finds sizes of its canonical triple unknown finds all unknown
+// ones at once when they are at most this many times its own. Measured on
+// ranges of Part(7) and the whole scan of Part(6): up to 4 a range from 700
+// finds the same 10.6 million sizes as with 1 (8 finds 18.8 million, 16 finds
+// 45 million); a whole scan, whose triples would all be filled anyway, pays a
+// few per cent more than with every triple filled at its first row, as an
+// extension among few others makes less use of the closures found before it.
+constexpr std::int64_t kFillAll = 4;
 
 // Block numbers of the elements in order of first appearance, 3 bits each.
 std::uint32_t packBlocks(const std::uint8_t* blockOf, std::int32_t n) {
@@ -136,44 +146,87 @@ const OrbitScanner::PairLevel& OrbitScanner::pairLevel(std::int32_t r1, std::int
   }
   auto level = std::make_unique<PairLevel>();
   level->orbits = orbitsUnder(group);
-  level->sizes = std::make_unique<std::atomic<const std::uint16_t*>[]>(static_cast<std::size_t>(N_) + 1);
-  for (std::int32_t y = 0; y <= N_; ++y) level->sizes[static_cast<std::size_t>(y)].store(nullptr);
+  level->triples = std::make_unique<std::atomic<TripleSizes*>[]>(static_cast<std::size_t>(N_) + 1);
+  for (std::int32_t y = 0; y <= N_; ++y) level->triples[static_cast<std::size_t>(y)].store(nullptr);
   const PairLevel& result = *level;
   pairs_.emplace(key, std::move(level));
   return result;
 }
 
-namespace {
-// Marks a slot whose sizes one thread is computing; the others wait for them.
-// Its address is the mark: no row of sizes is ever stored there.
-const std::uint16_t kBeingClosedMark = 0;
-const std::uint16_t* const kBeingClosed = &kBeingClosedMark;
-}  // namespace
-
-const std::uint16_t* OrbitScanner::tripleSizes(const PairLevel& level, std::int32_t r1, std::int32_t r2,
-                                               std::int32_t r3, EngineWorkspace& ws, bool wait) const {
-  std::atomic<const std::uint16_t*>& slot = level.sizes[static_cast<std::size_t>(r3)];
-  const std::uint16_t* known = slot.load(std::memory_order_acquire);
-  if (known != nullptr && known != kBeingClosed) return known;
-  // Neighbouring rows of a scan meet the same canonical triples: one thread
-  // closes a triple, and no closure is done twice.
-  const std::uint16_t* expected = nullptr;
-  if (!slot.compare_exchange_strong(expected, kBeingClosed, std::memory_order_acq_rel)) {
-    if (!wait) return nullptr;
-    while ((known = slot.load(std::memory_order_acquire)) == kBeingClosed) std::this_thread::yield();
-    return known;
-  }
-
-  auto sizes = std::make_unique<std::uint16_t[]>(static_cast<std::size_t>(N_) + 1);
-  engine_.closeTriple(r1, r2, r3, sizes.get(), ws);
-  const std::uint16_t* mine = sizes.get();
+OrbitScanner::TripleSizes* OrbitScanner::tripleAt(const PairLevel& level, std::int32_t r3) const {
+  std::atomic<TripleSizes*>& slot = level.triples[static_cast<std::size_t>(r3)];
+  if (TripleSizes* known = slot.load(std::memory_order_acquire)) return known;
+  auto fresh = std::make_unique<TripleSizes[]>(static_cast<std::size_t>(N_) + 1);
+  fresh[0].store(static_cast<std::uint16_t>(N_), std::memory_order_relaxed);
+  for (std::int32_t y = 1; y <= N_; ++y) fresh[static_cast<std::size_t>(y)].store(0, std::memory_order_relaxed);
+  TripleSizes* expected = nullptr;
+  if (!slot.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel)) return expected;
+  TripleSizes* mine = fresh.get();
   {
     std::lock_guard<std::mutex> lock(storeMutex_);
-    store_.push_back(std::move(sizes));
+    store_.push_back(std::move(fresh));
   }
-  slot.store(mine, std::memory_order_release);
-  triplesClosed_.fetch_add(1, std::memory_order_relaxed);
+  triplesMet_.fetch_add(1, std::memory_order_relaxed);
   return mine;
+}
+
+bool OrbitScanner::fillRow(TripleSizes* triple, std::int32_t r1, std::int32_t r2, std::int32_t r3, std::int32_t i3,
+                           std::uint16_t p3, std::int32_t* out, FillScratch& scratch, EngineWorkspace& ws,
+                           bool wait) const {
+  // image[i4 - 1] is the y of i4 for this row.
+  const std::uint16_t* image = act_.data() + static_cast<std::size_t>(p3) * static_cast<std::size_t>(N_);
+  const std::int32_t count = N_ - i3;
+  auto copyRow = [&] {
+    bool complete = true;
+    for (std::int32_t k = 0; k < count; ++k) {
+      const std::uint16_t c = triple[image[i3 + k]].load(std::memory_order_relaxed);
+      out[k] = c;
+      complete = complete && c != 0;
+    }
+    return complete;
+  };
+  // Most rows of a long scan find every size known, and read them without
+  // taking the triple.
+  if ((triple[0].load(std::memory_order_acquire) & kComplete) != 0) {
+    for (std::int32_t k = 0; k < count; ++k) out[k] = triple[image[i3 + k]].load(std::memory_order_relaxed);
+    return true;
+  }
+  if (copyRow()) return true;
+  while ((triple[0].fetch_or(kFilling, std::memory_order_acquire) & kFilling) != 0) {
+    if (!wait) return false;
+    while ((triple[0].load(std::memory_order_relaxed) & kFilling) != 0) std::this_thread::yield();
+  }
+  std::int32_t unknown = triple[0].load(std::memory_order_relaxed) & kUnknownMask;
+  std::vector<std::int32_t>& ys = scratch.ys;
+  ys.clear();
+  for (std::int32_t k = 0; k < count; ++k) {
+    const std::int32_t y = image[i3 + k];
+    if (triple[static_cast<std::size_t>(y)].load(std::memory_order_relaxed) == 0) ys.push_back(y);
+  }
+  if (!ys.empty()) {
+    // Every closure of the triple costs about one extension more: once the
+    // unknown sizes are few beside the row's own, all of them are found at
+    // once, so that a triple met by many rows is closed a few times, not
+    // once per row, and a row never pays more than kFillAll times its share.
+    if (static_cast<std::int64_t>(unknown) <= kFillAll * static_cast<std::int64_t>(ys.size())) {
+      ys.clear();
+      for (std::int32_t y = 1; y <= N_; ++y)
+        if (triple[static_cast<std::size_t>(y)].load(std::memory_order_relaxed) == 0) ys.push_back(y);
+    }
+    scratch.found.resize(static_cast<std::size_t>(N_) + 1);
+    engine_.closeTriple(r1, r2, r3, ys.data(), ys.size(), scratch.found.data(), ws);
+    for (const std::int32_t y : ys)
+      triple[static_cast<std::size_t>(y)].store(scratch.found[static_cast<std::size_t>(y)], std::memory_order_relaxed);
+    unknown -= static_cast<std::int32_t>(ys.size());
+    closures_.fetch_add(1, std::memory_order_relaxed);
+    sizesFound_.fetch_add(static_cast<std::int64_t>(ys.size()), std::memory_order_relaxed);
+  }
+  // The state without kFilling: the sizes stored above are released with it.
+  triple[0].store(static_cast<std::uint16_t>(unknown | (unknown == 0 ? kComplete : 0)), std::memory_order_release);
+  const bool complete = copyRow();
+  assert(complete);
+  (void)complete;
+  return true;
 }
 
 void OrbitScanner::scanPair(std::int32_t i1, std::int32_t i2, std::vector<std::int32_t>& sizes,
@@ -185,36 +238,31 @@ void OrbitScanner::scanPair(std::int32_t i1, std::int32_t i2, std::vector<std::i
   const std::int32_t r2 = o1.least[static_cast<std::size_t>(y2)];
   const std::uint16_t p2 = compose(o1.renaming[static_cast<std::size_t>(y2)], s1);
   const PairLevel& level = pairLevel(r1, r2);
-  // Rows whose triple another thread is closing are left for the end
+  // Rows whose triple another thread is filling are left for the end
   // instead of waited for: the threads scan neighbouring rows and meet the
   // same triples at the same time, and waiting left a core idle.
   struct Deferred {
+    TripleSizes* triple;
     std::int32_t i3;
     std::int32_t r3;
     std::uint16_t p3;
     std::size_t at;
   };
   std::vector<Deferred> deferred;
+  FillScratch scratch;
   const auto rest = static_cast<std::size_t>(N_ - i2);
   std::size_t at = sizes.size();
   sizes.resize(at + rest * (rest - (rest > 0 ? 1 : 0)) / 2);
-  auto fill = [&](const std::uint16_t* f, std::int32_t i3, std::uint16_t p3, std::size_t from) {
-    const std::uint16_t* image = act_.data() + static_cast<std::size_t>(p3) * static_cast<std::size_t>(N_);
-    std::int32_t* out = sizes.data() + from;
-    for (std::int32_t i4 = i3 + 1; i4 <= N_; ++i4) *out++ = f[image[i4 - 1]];
-  };
   for (std::int32_t i3 = i2 + 1; i3 <= N_; ++i3) {
     const std::int32_t y3 = act(p2, i3);
     const std::int32_t r3 = level.orbits.least[static_cast<std::size_t>(y3)];
     const std::uint16_t p3 = compose(level.orbits.renaming[static_cast<std::size_t>(y3)], p2);
-    if (const std::uint16_t* f = tripleSizes(level, r1, r2, r3, ws, false)) {
-      fill(f, i3, p3, at);
-    } else {
-      deferred.push_back({i3, r3, p3, at});
-    }
+    TripleSizes* triple = tripleAt(level, r3);
+    if (!fillRow(triple, r1, r2, r3, i3, p3, sizes.data() + at, scratch, ws, false))
+      deferred.push_back({triple, i3, r3, p3, at});
     at += static_cast<std::size_t>(N_ - i3);
   }
-  for (const Deferred& d : deferred) fill(tripleSizes(level, r1, r2, d.r3, ws, true), d.i3, d.p3, d.at);
+  for (const Deferred& d : deferred) fillRow(d.triple, r1, r2, d.r3, d.i3, d.p3, sizes.data() + d.at, scratch, ws, true);
 }
 
 }  // namespace equ

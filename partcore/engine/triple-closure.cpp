@@ -103,11 +103,11 @@ void ClosureEngine::beginPair(std::int32_t a1, std::int32_t a2, EngineWorkspace&
   ws.scan.pairSecond = a2;
 }
 
-// The sizes of the closures of {i1, i2, i3, y} for the table indices y from
-// firstY to lastY, handed to emit in that order; beginPair came first.
-template <bool kTables, class Emit>
-void ClosureEngine::closeTripleWith(std::int32_t a1, std::int32_t a2, std::int32_t a3, std::int32_t firstY,
-                                    std::int32_t lastY, EngineWorkspace& ws, Emit&& emit) const {
+// The sizes of the closures of {i1, i2, i3, y} for the table indices
+// y = yAt(0) .. yAt(count - 1), handed to emit in that order; beginPair came first.
+template <bool kTables, class YAt, class Emit>
+void ClosureEngine::closeTripleWith(std::int32_t a1, std::int32_t a2, std::int32_t a3, YAt&& yAt, std::size_t count,
+                                    EngineWorkspace& ws, Emit&& emit) const {
   const auto words = static_cast<std::size_t>(words_);
   const bool records = N_ <= kTableLimit;
   auto noteCompletes = [&](std::int32_t u, std::int32_t v) {
@@ -123,7 +123,7 @@ void ClosureEngine::closeTripleWith(std::int32_t a1, std::int32_t a2, std::int32
   addId(ws, a3);
   const std::int32_t c3 = closeOnto<kTables>(ws, 0);
   if (c3 == N_) {
-    for (std::int32_t y = firstY; y <= lastY; ++y) emit(N_);
+    for (std::size_t k = 0; k < count; ++k) emit(N_);
     return;
   }
   ws.scan.base.assign(ws.members.begin(), ws.members.begin() + ws.count);
@@ -132,8 +132,8 @@ void ClosureEngine::closeTripleWith(std::int32_t a1, std::int32_t a2, std::int32
     std::fill(ws.scan.recordStamp.begin(), ws.scan.recordStamp.end(), 0);
     ws.scan.row = 1;
   }
-  for (std::int32_t y = firstY; y <= lastY; ++y) {
-    const std::int32_t x = idOfIndex_[static_cast<std::size_t>(y)];
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::int32_t x = idOfIndex_[static_cast<std::size_t>(yAt(k))];
     std::int32_t c;
     if (engine::hasBit(ws.bits.data(), x)) {
       c = c3;
@@ -175,8 +175,9 @@ void ClosureEngine::scanPairImpl(std::int32_t i1, std::int32_t i2, std::vector<s
   const std::int32_t a2 = idOfIndex_[static_cast<std::size_t>(i2)];
   beginPair(a1, a2, ws);
   for (std::int32_t i3 = i2 + 1; i3 <= N_; ++i3) {
-    closeTripleWith<kTables>(a1, a2, idOfIndex_[static_cast<std::size_t>(i3)], i3 + 1, N_, ws,
-                             [&sizes](std::int32_t c) { sizes.push_back(c); });
+    closeTripleWith<kTables>(
+        a1, a2, idOfIndex_[static_cast<std::size_t>(i3)], [i3](std::size_t k) { return i3 + 1 + static_cast<std::int32_t>(k); },
+        static_cast<std::size_t>(N_ - i3), ws, [&sizes](std::int32_t c) { sizes.push_back(c); });
   }
 }
 
@@ -189,10 +190,30 @@ void ClosureEngine::closeTriple(std::int32_t i1, std::int32_t i2, std::int32_t i
   beginPair(a1, a2, ws);
   std::uint16_t* out = sizes + 1;
   auto emit = [&out](std::int32_t c) { *out++ = static_cast<std::uint16_t>(c); };
+  auto yAt = [](std::size_t k) { return static_cast<std::int32_t>(k) + 1; };
   if (usesTables())
-    closeTripleWith<true>(a1, a2, a3, 1, N_, ws, emit);
+    closeTripleWith<true>(a1, a2, a3, yAt, static_cast<std::size_t>(N_), ws, emit);
   else
-    closeTripleWith<false>(a1, a2, a3, 1, N_, ws, emit);
+    closeTripleWith<false>(a1, a2, a3, yAt, static_cast<std::size_t>(N_), ws, emit);
+}
+
+void ClosureEngine::closeTriple(std::int32_t i1, std::int32_t i2, std::int32_t i3, const std::int32_t* ys,
+                                std::size_t count, std::uint16_t* sizes, EngineWorkspace& ws) const {
+  assert(i1 != i2 && i1 != i3 && i2 != i3);
+  const std::int32_t a1 = idOfIndex_[static_cast<std::size_t>(i1)];
+  const std::int32_t a2 = idOfIndex_[static_cast<std::size_t>(i2)];
+  const std::int32_t a3 = idOfIndex_[static_cast<std::size_t>(i3)];
+  beginPair(a1, a2, ws);
+  std::size_t at = 0;
+  auto emit = [&](std::int32_t c) { sizes[static_cast<std::size_t>(ys[at++])] = static_cast<std::uint16_t>(c); };
+  auto yAt = [ys](std::size_t k) {
+    assert(ys[k] >= 1);
+    return ys[k];
+  };
+  if (usesTables())
+    closeTripleWith<true>(a1, a2, a3, yAt, count, ws, emit);
+  else
+    closeTripleWith<false>(a1, a2, a3, yAt, count, ws, emit);
 }
 
 void ClosureEngine::scanPair(std::int32_t i1, std::int32_t i2, std::vector<std::int32_t>& sizes,

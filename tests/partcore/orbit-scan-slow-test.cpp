@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "support/engine-oracle.hpp"
@@ -39,6 +40,18 @@ TEST(OrbitScanner, SampledFourSetsOfPart7) {
     }
   }
   EXPECT_GT(compared, 300);
+}
+
+// Longer ranges than the quick test's, two threads sharing the scanner: a
+// middle start of Part(6) and a late one of Part(7).
+TEST(OrbitScanner, RangesOfPart6AndPart7FromAStartIndex) {
+  for (const auto& [n, s] : {std::pair{6, 100}, std::pair{7, 845}}) {
+    SCOPED_TRACE(testing::Message() << "Part(" << n << ") from " << s);
+    test::loadPart(n, kSmallLimits);
+    ClosureEngine engine;
+    OrbitScanner orbits(engine);
+    EXPECT_EQ(test::scannerRange(orbits, engine, s, 2), test::engineRange(engine, s));
+  }
 }
 
 }  // namespace

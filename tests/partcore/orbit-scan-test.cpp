@@ -59,5 +59,44 @@ TEST(OrbitScanner, ThreadsSharingOneScannerGetTheEngineSizes) {
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(got[static_cast<std::size_t>(t)], expected) << "thread " << t;
 }
 
+// A scan from a late start index fills each canonical triple only where its
+// rows need sizes; a fresh scanner per range, on one and two threads, must
+// give the engine's sizes for every set of the range.
+TEST(OrbitScanner, RangesFromAStartIndexGetTheEngineSizes) {
+  struct Case {
+    int n;
+    std::int32_t s;
+  };
+  const Case cases[] = {{5, 1}, {5, 20}, {5, 44}, {6, 150}, {6, 196}};
+  for (const Case& c : cases) {
+    test::loadPart(c.n, kSmallLimits);
+    ClosureEngine engine;
+    const std::vector<std::int32_t> expected = test::engineRange(engine, c.s);
+    for (const int threads : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << "Part(" << c.n << ") from " << c.s << " on " << threads << " threads");
+      OrbitScanner orbits(engine);
+      EXPECT_EQ(test::scannerRange(orbits, engine, c.s, threads), expected);
+      EXPECT_LE(orbits.counts().sizes, static_cast<std::int64_t>(expected.size()))
+          << "never more sizes found than the range has sets";
+    }
+  }
+}
+
+// One scanner that served late ranges first holds triples with some sizes
+// known and others not; the ranges after them, down to the whole scan, must
+// still read and fill them right.
+TEST(OrbitScanner, PartlyFilledTriplesServeTheRangesAfterThem) {
+  test::loadPart(5, kSmallLimits);
+  ClosureEngine engine;
+  OrbitScanner orbits(engine);
+  for (const std::int32_t s : {40, 25, 10, 1}) {
+    SCOPED_TRACE(s);
+    EXPECT_EQ(test::scannerRange(orbits, engine, s, 2), test::engineRange(engine, s));
+  }
+  const OrbitScanner::Counts counts = orbits.counts();
+  EXPECT_GT(counts.closures, counts.triples) << "some triples were filled in several steps";
+  EXPECT_LE(counts.sizes, counts.triples * table().N) << "no size found twice";
+}
+
 }  // namespace
 }  // namespace equ

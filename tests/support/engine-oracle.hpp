@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "partcore/engine.hpp"
@@ -223,6 +225,41 @@ inline void sampleLargeTable(int n, int pairs, unsigned oneIn) {
     compared += comparePair(orbits, *ws, a, b, [&] { return rng() % oneIn == 0; });
   }
   EXPECT_GT(compared, 1000);
+}
+
+// The engine's own scan of the pairs (i1, i2) with i1 from s on: the sizes
+// a scanner must give for that range, in scan order.
+inline std::vector<std::int32_t> engineRange(const ClosureEngine& engine, std::int32_t s) {
+  auto ws = engine.makeWorkspace();
+  std::vector<std::int32_t> sizes;
+  const std::int32_t N = table().N;
+  for (std::int32_t i1 = s; i1 <= N; ++i1)
+    for (std::int32_t i2 = i1 + 1; i2 <= N; ++i2) engine.scanPair(i1, i2, sizes, *ws);
+  return sizes;
+}
+
+// The range from s on, as the scan splits it: the pairs of each i1 dealt
+// out to `threads` threads in turn, the sizes put back in scan order.
+inline std::vector<std::int32_t> scannerRange(const OrbitScanner& orbits, const ClosureEngine& engine, std::int32_t s,
+                                              int threads) {
+  const std::int32_t N = table().N;
+  std::vector<std::vector<std::int32_t>> byPair;
+  std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+  for (std::int32_t i1 = s; i1 <= N; ++i1)
+    for (std::int32_t i2 = i1 + 1; i2 <= N; ++i2) pairs.emplace_back(i1, i2);
+  byPair.resize(pairs.size());
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      auto ws = engine.makeWorkspace();
+      for (std::size_t k = static_cast<std::size_t>(t); k < pairs.size(); k += static_cast<std::size_t>(threads))
+        orbits.scanPair(pairs[k].first, pairs[k].second, byPair[k], *ws);
+    });
+  }
+  for (std::thread& t : pool) t.join();
+  std::vector<std::int32_t> sizes;
+  for (const auto& p : byPair) sizes.insert(sizes.end(), p.begin(), p.end());
+  return sizes;
 }
 
 }  // namespace equ::test
