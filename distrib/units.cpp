@@ -235,7 +235,7 @@ std::string failureText(int rank, std::int64_t id, const std::string& what) {
 // The messages between rank 0 and the others. A result carries its unit id
 // (8 bytes, the ranks share one byte order) before the caller's bytes.
 enum Tag : int {
-  kTagReady = 1,     // -> 0: int32 number of threads, each a slot for one unit
+  kTagReady = 1,     // -> 0: int32 number of units it holds at once (slots)
   kTagResult = 2,    // -> 0: id, bytes
   kTagFailed = 3,    // -> 0: id, message
   kTagStopping = 4,  // -> 0: a stop of the sender's own, or its answer to a stop
@@ -420,10 +420,10 @@ UnitsOutcome work(const UnitRun& run, const UnitsOptions& options) {
   UnitsOutcome out;
   const int threads = threadsOf(options);
   LocalPool pool(threads, run);
-  std::int32_t slots = threads;
+  const std::int32_t slots = threads + std::max(options.prefetch, 0);
   std::string ready(sizeof slots, '\0');
   std::memcpy(ready.data(), &slots, sizeof slots);
-  int live = send(0, kTagReady, ready) ? threads : 0;
+  int live = send(0, kTagReady, ready) ? slots : 0;
   bool toldStopping = false;
   // After a stop of its own a rank waits this long for rank 0's answer; a rank
   // 0 that is gone does not give one.

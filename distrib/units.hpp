@@ -109,7 +109,11 @@ struct UnitsOptions {
   // SIGKILL 1 s after its SIGTERM, so the answer and the report must fit in that.
   std::chrono::milliseconds stopGrace{300};
   // How often a rank looks for messages while its threads compute.
-  std::chrono::milliseconds poll{2};
+  std::chrono::milliseconds poll{5};
+  // Units a rank other than 0 holds beyond one per thread, so that a thread
+  // that finishes finds its next unit waiting instead of waiting two polls
+  // for the answer from rank 0.
+  int prefetch = 1;
 };
 
 // Runs every unit once over the process group. Rank 0 passes the units and
