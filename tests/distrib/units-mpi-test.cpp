@@ -88,9 +88,12 @@ TEST_F(UnitsOverMpi, ARankThatDiesIsNamedWithItsUnitAndAResumeCompletes) {
   EXPECT_NE(r.status, 0);
   std::smatch died;
   ASSERT_TRUE(std::regex_search(r.output, died, std::regex(R"(rank 1 dies in unit (\d+))"))) << r.output;
-  EXPECT_NE(r.output.find("rank 1 did not answer: it has died or was killed, and lost its unit " + died[1].str() + ";"),
-            std::string::npos)
+  // Rank 1 holds one unit more than its thread: the one it died in, and maybe the next.
+  std::smatch named;
+  ASSERT_TRUE(std::regex_search(r.output, named,
+                                std::regex(R"(rank 1 did not answer: it has died or was killed, and lost its units? ([0-9, ]+);)")))
       << r.output;
+  EXPECT_TRUE(std::regex_search(named[1].str(), std::regex("\\b" + died[1].str() + "\\b"))) << r.output;
   const auto partial = journal();
   EXPECT_EQ(partial.count(std::stoll(died[1])), 0u);
   EXPECT_LT(partial.size(), static_cast<std::size_t>(kUnits));
