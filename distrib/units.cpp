@@ -48,6 +48,11 @@ bool UnitLedger::finish(int rank, std::int64_t id) {
   return true;
 }
 
+bool UnitLedger::holds(int rank, std::int64_t id) const {
+  const auto it = holder_.find(id);
+  return it != holder_.end() && it->second == rank;
+}
+
 std::vector<LostUnit> UnitLedger::held() const {
   std::vector<LostUnit> out;
   for (const auto& [id, rank] : holder_) out.push_back({id, rank});
@@ -334,12 +339,18 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
     sendTo(rank, kTagAssign, idBytes(id.value_or(-1)));
   };
   auto accept = [&](int rank, std::int64_t id, std::string_view bytes) {
-    if (!ledger.finish(rank, id)) {
+    if (!ledger.holds(rank, id)) {
       beginStop(UnitsEnd::Failed, "rank " + std::to_string(rank) + " sent a result for unit " + std::to_string(id) +
                                       ", which it did not hold");
       return false;
     }
-    done(id, bytes);
+    try {
+      done(id, bytes);
+    } catch (const std::exception& e) {
+      beginStop(UnitsEnd::Failed, "unit " + std::to_string(id) + " from rank " + std::to_string(rank) + ": " + e.what());
+      return false;
+    }
+    ledger.finish(rank, id);
     ++out.finished;
     return true;
   };
@@ -501,11 +512,11 @@ bool builtWithMpi() { return EQUSPAN_MPI != 0; }
 
 const ProcessGroup& processGroup() { return group; }
 
-const ProcessGroup& startProcessGroup([[maybe_unused]] int& argc, [[maybe_unused]] char**& argv) {
+const ProcessGroup& startProcessGroup() {
   if (!launchedByMpi()) return group;
 #if EQUSPAN_MPI
   int provided = 0;
-  MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
+  MPI_Init_thread(nullptr, nullptr, MPI_THREAD_FUNNELED, &provided);
   group.mpi = true;
   MPI_Comm_dup(MPI_COMM_WORLD, &unitsComm);
   // A failed send is ours to report, with the units it cost.

@@ -39,6 +39,7 @@ class UnitLedger {
   // Records a result; false when rank did not hold that unit (a result never
   // asked for, or one sent twice), which must not be counted.
   bool finish(int rank, std::int64_t id);
+  bool holds(int rank, std::int64_t id) const;
   // Every unit handed out and not finished, by rank, then id.
   std::vector<LostUnit> held() const;
   bool allFinished() const { return next_ == order_.size() && holder_.empty(); }
@@ -68,7 +69,7 @@ bool builtWithMpi();
 // Starts MPI when the environment says mpirun (or srun) launched the process,
 // never otherwise: a plain run pays nothing for it. Call once, first in main,
 // before any thread starts.
-const ProcessGroup& startProcessGroup(int& argc, char**& argv);
+const ProcessGroup& startProcessGroup();
 const ProcessGroup& processGroup();
 // The orderly end of MPI after a run that ended with every rank: each rank
 // calls it once before it returns from main. Nothing without MPI.
@@ -98,7 +99,8 @@ struct UnitsOutcome {
 // The bytes are opaque here (the caller's serialized counts).
 using UnitRun = std::function<std::string(std::int64_t id, int worker)>;
 // Receives a finished unit's bytes, on rank 0's calling thread, in the order
-// the units finish.
+// the units finish. An exception it throws fails the run (the unit counts as
+// not finished).
 using UnitDone = std::function<void(std::int64_t id, std::string_view bytes)>;
 
 struct UnitsOptions {

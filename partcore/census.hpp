@@ -72,6 +72,13 @@ class Census {
   // Overwrites counts with the unit's counts. unit in 0 .. unitCount() - 1.
   void runUnit(std::int64_t unit, CensusCounts& counts, CensusWorkspace& ws) const;
 
+  // Candidates a unit tries, the measure of its cost for handing units out
+  // largest first.
+  std::int32_t unitCandidates(std::int64_t unit) const {
+    const Unit& u = units_[static_cast<std::size_t>(unit)];
+    return u.to - u.from;
+  }
+
   // Orbit representatives of (k-2)-sets (the units' first members).
   std::int64_t parentCount() const { return static_cast<std::int64_t>(parents_.size()); }
 

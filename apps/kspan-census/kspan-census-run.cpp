@@ -17,6 +17,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "apps/kspan-census/census-ranks.hpp"
+#include "distrib/units.hpp"
 #include "partcore/census-journal.hpp"
 #include "partcore/engine.hpp"
 #include "partcore/fatal.hpp"
@@ -197,6 +199,7 @@ nlohmann::json summaryJson(const CensusFigures& f, const Options& o, double seco
   j["units_from_journal"] = resumedUnits;
   j["elapsed_seconds"] = seconds;
   j["threads"] = o.threads;
+  j["processes"] = processGroup().size;
   return j;
 }
 
@@ -247,11 +250,15 @@ int runKspanCensus(int argc, const char* const* argv) {
     return status == 0 ? kExitOk : kExitFatal;
   }
   if (o.threads == 0) o.threads = affinityThreads();
+  // Under mpirun every rank loads the table and builds the same units; rank 0
+  // alone reads and writes the journal, the report and the summary.
+  const ProcessGroup& group = startProcessGroup();
 
   SilentConsole silent;
   setConsole(&silent);
   setFatalHandler(reportFatal);
   setErrorStopHandler(reportPlatformError);
+  if (!group.problem.empty()) reportFatal(group.problem);
   struct sigaction action {};
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);
@@ -272,7 +279,7 @@ int runKspanCensus(int argc, const char* const* argv) {
                 std::to_string(tab.ne));
   }
   const std::string journalName = journalNameFor(o.list, o.summary, o.k);
-  if (o.sample == 0) {
+  if (o.sample == 0 && group.rank == 0) {
     if (!o.summary.empty() && fileExists(o.summary)) {
       reportFatal("the summary file \"" + o.summary + "\" exists; it is never overwritten");
     }
@@ -285,8 +292,10 @@ int runKspanCensus(int argc, const char* const* argv) {
   const ClosureEngine engine(ClosureEngine::tablesPay(tab.N, std::numeric_limits<std::int64_t>::max()), o.threads);
   const Census census(engine, o.k);
   const std::int64_t units = census.unitCount();
+  if (group.rank != 0) return o.sample > 0 ? kExitOk : runCensusWorker(census, o.threads, gInterrupted);
   std::cerr << kProgram << ": n=" << tab.ne << ", N=" << tab.N << ", k=" << o.k << ": " << units << " units over "
-            << census.parentCount() << " orbits of " << (o.k - 2) << "-sets, " << o.threads << " threads ("
+            << census.parentCount() << " orbits of " << (o.k - 2) << "-sets, " << o.threads << " threads"
+            << (group.size > 1 ? " on each of " + std::to_string(group.size) + " processes" : "") << " ("
             << static_cast<double>(monotonicMillis() - start) / 1000.0 << " s to set up)" << std::endl;
   if (o.sample > 0) return runSample(census, o);
 
@@ -327,31 +336,42 @@ int runKspanCensus(int argc, const char* const* argv) {
   const std::int64_t loopStart = monotonicMillis();
   std::int64_t lastReport = loopStart;
   std::int64_t finished = 0;
-  runOrdered<CensusCounts>(
-      o.threads, static_cast<std::int64_t>(todo.size()),
-      [&](std::int64_t j, CensusCounts& counts, int worker) {
-        census.runUnit(todo[static_cast<std::size_t>(j)], counts, *ws[static_cast<std::size_t>(worker)]);
-      },
-      [&](std::int64_t j, CensusCounts& counts) {
-        journal.append(journalRecord(todo[static_cast<std::size_t>(j)], counts));
-        total.add(counts);
-        ++finished;
-        const std::int64_t now = monotonicMillis();
-        if (now - lastReport >= 10000 || finished == static_cast<std::int64_t>(todo.size())) {
-          lastReport = now;
-          const double seconds = static_cast<double>(now - loopStart) / 1000.0;
-          const double rate = static_cast<double>(finished) / std::max(seconds, 1e-3);
-          const auto left = static_cast<double>(static_cast<std::int64_t>(todo.size()) - finished);
-          std::cerr << kProgram << ": " << (resumed + finished) << "/" << units << " units, " << rate
-                    << " units/s, about " << duration(left / std::max(rate, 1e-9)) << " left" << std::endl;
-        }
-        return !gInterrupted.load();
-      },
-      kOrderedWindowPerThread, false);
+  const CensusDeliver deliver = [&](std::int64_t unit, const CensusCounts& counts) {
+    journal.append(journalRecord(unit, counts));
+    total.add(counts);
+    ++finished;
+    const std::int64_t now = monotonicMillis();
+    if (now - lastReport >= 10000 || finished == static_cast<std::int64_t>(todo.size())) {
+      lastReport = now;
+      const double seconds = static_cast<double>(now - loopStart) / 1000.0;
+      const double rate = static_cast<double>(finished) / std::max(seconds, 1e-3);
+      const auto left = static_cast<double>(static_cast<std::int64_t>(todo.size()) - finished);
+      std::cerr << kProgram << ": " << (resumed + finished) << "/" << units << " units, " << rate
+                << " units/s, about " << duration(left / std::max(rate, 1e-9)) << " left" << std::endl;
+    }
+  };
+  UnitsOutcome spread;
+  if (group.size > 1) {
+    spread = runCensusOverRanks(census, todo, o.threads, gInterrupted, deliver);
+  } else {
+    runOrdered<CensusCounts>(
+        o.threads, static_cast<std::int64_t>(todo.size()),
+        [&](std::int64_t j, CensusCounts& counts, int worker) {
+          census.runUnit(todo[static_cast<std::size_t>(j)], counts, *ws[static_cast<std::size_t>(worker)]);
+        },
+        [&](std::int64_t j, CensusCounts& counts) {
+          deliver(todo[static_cast<std::size_t>(j)], counts);
+          return !gInterrupted.load();
+        },
+        kOrderedWindowPerThread, false);
+  }
   journal.close();
+  if (spread.end != UnitsEnd::Complete) std::cerr << kProgram << ": " << describeOutcome(spread) << std::endl;
   if (resumed + finished < units) {
     std::cerr << kProgram << ": interrupted after " << (resumed + finished) << " of " << units
               << " units; the journal \"" << journalName << "\" keeps them, --resume continues" << std::endl;
+    // Units may still be computing on this rank's threads.
+    if (group.size > 1) leaveProcess(spread.end == UnitsEnd::Failed ? kExitFatal : kExitInterrupted);
     return kExitInterrupted;
   }
 
@@ -360,6 +380,7 @@ int runKspanCensus(int argc, const char* const* argv) {
   const double seconds = static_cast<double>(monotonicMillis() - start) / 1000.0;
   for (const std::string& line : censusReport(f, o.list)) std::cout << line << '\n';
   std::cout << "elapsed " << seconds << " s on " << o.threads << " threads"
+            << (group.size > 1 ? " on each of " + std::to_string(group.size) + " processes" : "")
             << (resumed > 0 ? " (this run; " + std::to_string(resumed) + " units came from the journal)" : "")
             << std::endl;
   if (!o.summary.empty()) {

@@ -44,7 +44,7 @@ std::string textOption(int argc, char** argv, const std::string& name) {
 
 int main(int argc, char** argv) {
   using namespace equ;
-  const ProcessGroup& group = startProcessGroup(argc, argv);
+  const ProcessGroup& group = startProcessGroup();
   if (!group.problem.empty()) {
     if (group.rank == 0) std::cerr << "toy-units: " << group.problem << "\n";
     return 1;
