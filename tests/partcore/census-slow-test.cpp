@@ -44,24 +44,28 @@ TEST(CensusSlow, Part7FourSetsEqualTheWholeScan) {
   EXPECT_EQ(wideText(f.nonAntichain), "249480");
 }
 
-TEST(CensusSlow, Part5FiveSetsEqualEverySetClosedByTheReference) {
+TEST(CensusSlow, Part5FourAndFiveSetsEqualEverySetClosedByTheReference) {
   loadPart(5);
   const std::int32_t N = table().N;
-  std::vector<Wide> sizes(static_cast<std::size_t>(N) + 1, 0);
-  std::vector<std::int32_t> set = {1, 2, 3, 4, 5};
-  for (;;) {
-    ++sizes[static_cast<std::size_t>(closedCount(set, Closure::FlagScan))];
-    int i = 4;
-    while (i >= 0 && set[static_cast<std::size_t>(i)] == N - (4 - i)) --i;
-    if (i < 0) break;
-    ++set[static_cast<std::size_t>(i)];
-    for (int j = i + 1; j < 5; ++j) set[static_cast<std::size_t>(j)] = set[static_cast<std::size_t>(j) - 1] + 1;
+  for (const int k : {4, 5}) {
+    SCOPED_TRACE(k);
+    std::vector<Wide> sizes(static_cast<std::size_t>(N) + 1, 0);
+    std::vector<std::int32_t> set(static_cast<std::size_t>(k));
+    std::iota(set.begin(), set.end(), 1);
+    for (;;) {
+      ++sizes[static_cast<std::size_t>(closedCount(set, Closure::FlagScan))];
+      int i = k - 1;
+      while (i >= 0 && set[static_cast<std::size_t>(i)] == N - (k - 1 - i)) --i;
+      if (i < 0) break;
+      ++set[static_cast<std::size_t>(i)];
+      for (int j = i + 1; j < k; ++j) set[static_cast<std::size_t>(j)] = set[static_cast<std::size_t>(j) - 1] + 1;
+    }
+    const ClosureEngine engine;
+    const Census census(engine, k);
+    const CensusFigures f = censusFigures(5, N, k, runAllUnits(census, 2));
+    EXPECT_EQ(f.failedCheck, "");
+    for (std::size_t c = 0; c < sizes.size(); ++c) EXPECT_EQ(wideText(f.sizes[c]), wideText(sizes[c])) << c;
   }
-  const ClosureEngine engine;
-  const Census census(engine, 5);
-  const CensusFigures f = censusFigures(5, N, 5, runAllUnits(census, 2));
-  EXPECT_EQ(f.failedCheck, "");
-  for (std::size_t c = 0; c < sizes.size(); ++c) EXPECT_EQ(wideText(f.sizes[c]), wideText(sizes[c])) << c;
 }
 
 }  // namespace

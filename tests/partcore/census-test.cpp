@@ -92,10 +92,11 @@ void expectSameFigures(const CensusFigures& census, const CensusFigures& expecte
 TEST(Census, EqualsEveryKSetClosedByTheReference) {
   struct Case { int n; std::int32_t k; };
   // Part(4) for every k (its 15 partitions hold at most C(15, 7) sets of a
-  // size); Part(5) for the sizes a pass over every set still affords.
+  // size); Part(5) for the sizes a quick pass over every set affords (the
+  // slow tests take k = 4 and 5).
   std::vector<Case> cases;
   for (std::int32_t k = 2; k <= 8; ++k) cases.push_back({4, k});
-  for (std::int32_t k = 2; k <= 4; ++k) cases.push_back({5, k});
+  for (std::int32_t k = 2; k <= 3; ++k) cases.push_back({5, k});
   cases.push_back({3, 4});
   cases.push_back({3, 6});  // more than N = 5: no set at all
   for (const Case& c : cases) {
