@@ -94,29 +94,36 @@ TEST_F(CensusRun, ReportsAndWritesTheSummary) {
   EXPECT_NE(again.err.find("\"s.json\" exists"), std::string::npos) << again.err;
 }
 
-TEST_F(CensusRun, KilledAndResumedEqualsAnUninterruptedRun) {
+TEST_F(CensusRun, StoppedAndResumedEqualsAnUninterruptedRun) {
   const Outcome whole = run(dir, {"p6.txt", "--threads=1", "--summary=whole.json"});
   ASSERT_EQ(whole.status, 0) << whole.err;
   const std::size_t units = lineCount(dir.read("whole.json.journal")) - 1;
 
-  // Killed once a few units are in the journal; a run that ended before the
-  // kill proves nothing, so it is tried again.
-  Outcome killed;
-  for (int attempt = 0; attempt < 5 && killed.status != 128 + SIGKILL; ++attempt) {
+  // Stopped once a few units are in the journal: killed outright, or
+  // interrupted, which ends after the units in hand with status 130. A run
+  // that ended before the signal proves nothing, so it is tried again.
+  struct Stop { int signal; int status; };
+  for (const Stop stop : {Stop{SIGKILL, 128 + SIGKILL}, Stop{SIGINT, 130}}) {
+    SCOPED_TRACE(stop.signal);
     std::remove(dir.file("part.json.journal").c_str());
-    const pid_t pid = start(dir, {"p6.txt", "--threads=2", "--summary=part.json"});
-    while (lineCount(dir.read("part.json.journal")) < 4) std::this_thread::sleep_for(std::chrono::microseconds(100));
-    kill(pid, SIGKILL);
-    killed = finish(dir, pid);
-  }
-  ASSERT_EQ(killed.status, 128 + SIGKILL);
-  ASSERT_LT(lineCount(dir.read("part.json.journal")) - 1, units);
+    Outcome stopped;
+    for (int attempt = 0; attempt < 5 && stopped.status != stop.status; ++attempt) {
+      std::remove(dir.file("part.json.journal").c_str());
+      const pid_t pid = start(dir, {"p6.txt", "--threads=2", "--summary=part.json"});
+      while (lineCount(dir.read("part.json.journal")) < 4) std::this_thread::sleep_for(std::chrono::microseconds(100));
+      kill(pid, stop.signal);
+      stopped = finish(dir, pid);
+    }
+    ASSERT_EQ(stopped.status, stop.status) << stopped.err;
+    ASSERT_LT(lineCount(dir.read("part.json.journal")) - 1, units);
 
-  const Outcome resumed = run(dir, {"p6.txt", "--threads=2", "--summary=part.json", "--resume"});
-  ASSERT_EQ(resumed.status, 0) << resumed.err;
-  EXPECT_NE(resumed.err.find("resuming"), std::string::npos);
-  EXPECT_EQ(figures(resumed.out), figures(whole.out));
-  EXPECT_EQ(lineCount(dir.read("part.json.journal")) - 1, units);
+    const Outcome resumed = run(dir, {"p6.txt", "--threads=2", "--summary=part.json", "--resume"});
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_NE(resumed.err.find("resuming"), std::string::npos);
+    EXPECT_EQ(figures(resumed.out), figures(whole.out));
+    EXPECT_EQ(lineCount(dir.read("part.json.journal")) - 1, units);
+    std::remove(dir.file("part.json").c_str());
+  }
 }
 
 TEST_F(CensusRun, DropsADamagedLastRecord) {
