@@ -3,6 +3,7 @@
 #include "apps/kspan-census/kspan-census-run.hpp"
 
 #include <sched.h>
+#include <time.h>
 
 #include <CLI/CLI.hpp>
 #include <atomic>
@@ -123,8 +124,16 @@ struct Options {
   std::uint64_t seed = 1;
 };
 
+// Processor time of the calling thread: on a shared machine the wall time
+// of a unit says more about the other jobs than about the unit.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // The time of the whole census estimated from a random sample of its units:
-// their mean time on one thread, times the units, over the threads.
+// their mean processor time, times the units, over the threads.
 int runSample(const Census& census, const Options& o) {
   const std::int64_t units = census.unitCount();
   std::vector<std::int64_t> all(static_cast<std::size_t>(units));
@@ -147,9 +156,9 @@ int runSample(const Census& census, const Options& o) {
   runOrdered<Timed>(
       o.threads, static_cast<std::int64_t>(take),
       [&](std::int64_t j, Timed& r, int worker) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = threadSeconds();
         census.runUnit(all[static_cast<std::size_t>(j)], r.counts, *ws[static_cast<std::size_t>(worker)]);
-        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        r.seconds = threadSeconds() - t0;
       },
       [&](std::int64_t, Timed& r) {
         sum += r.seconds;
@@ -166,7 +175,7 @@ int runSample(const Census& census, const Options& o) {
   const double error = std::sqrt(std::max(var, 0.0) / std::max(m, 1.0)) * static_cast<double>(units);
   std::cout << "sample: " << take << " of " << units << " units (seed " << o.seed << "), " << orbits
             << " orbits closed in " << wall << " s on " << o.threads << " threads\n"
-            << "mean unit time " << mean << " s on one thread; the whole census: about " << duration(total)
+            << "mean processor time of a unit " << mean << " s; the whole census: about " << duration(total)
             << " of one thread (+- " << duration(error) << "), " << duration(total / o.threads) << " on "
             << o.threads << " threads\n";
   return kExitOk;
