@@ -295,6 +295,24 @@ bool send(int, int, const std::string&) { return false; }
 std::optional<Message> receive() { return std::nullopt; }
 #endif
 
+// The wait before the next look for messages: short while messages come,
+// doubling while none do. A look costs little, but hundreds a second on every
+// rank add up to a share of a core.
+class Backoff {
+ public:
+  explicit Backoff(std::chrono::milliseconds longest) : longest_(std::max(longest, std::chrono::milliseconds(1))) {}
+  std::chrono::milliseconds next() {
+    const std::chrono::milliseconds wait = wait_;
+    wait_ = std::min(wait_ * 2, longest_);
+    return wait;
+  }
+  void reset() { wait_ = std::chrono::milliseconds(1); }
+
+ private:
+  std::chrono::milliseconds longest_;
+  std::chrono::milliseconds wait_{1};
+};
+
 // What rank 0 knows of another rank.
 struct Peer {
   bool ready = false;     // its threads are known
@@ -314,6 +332,7 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
   std::vector<Peer> peers(static_cast<std::size_t>(group.size));
   bool stopping = false;
   Clock::time_point deadline{};
+  Backoff backoff(options.poll);
 
   auto peer = [&](int rank) -> Peer& { return peers[static_cast<std::size_t>(rank)]; };
   auto beginStop = [&](UnitsEnd end, std::string why) {
@@ -409,7 +428,8 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
       for (int r = 1; r < group.size; ++r) allRetired = allRetired && peer(r).finishedAll();
       if (allRetired && ledger.allFinished()) break;
     }
-    if (!progress) pool.waitCompleted(group.size > 1 ? options.poll : std::chrono::milliseconds(50));
+    if (!progress) pool.waitCompleted(group.size > 1 ? backoff.next() : options.poll);
+    if (progress) backoff.reset();
   }
 
   if (!stopping) {
@@ -436,6 +456,7 @@ UnitsOutcome work(const UnitRun& run, const UnitsOptions& options) {
   std::memcpy(ready.data(), &slots, sizeof slots);
   int live = send(0, kTagReady, ready) ? slots : 0;
   bool toldStopping = false;
+  Backoff backoff(options.poll);
   // After a stop of its own a rank waits this long for rank 0's answer; a rank
   // 0 that is gone does not give one.
   constexpr std::chrono::seconds kAnswerWait{10};
@@ -482,7 +503,8 @@ UnitsOutcome work(const UnitRun& run, const UnitsOptions& options) {
       pool.join();
       return out;
     }
-    if (!progress) pool.waitCompleted(options.poll);
+    if (!progress) pool.waitCompleted(backoff.next());
+    if (progress) backoff.reset();
   }
   out.end = UnitsEnd::Stopped;
   pool.abandon();

@@ -110,11 +110,13 @@ struct UnitsOptions {
   // How long rank 0 waits for the other ranks to answer a stop. mpirun sends
   // SIGKILL 1 s after its SIGTERM, so the answer and the report must fit in that.
   std::chrono::milliseconds stopGrace{300};
-  // How often a rank looks for messages while its threads compute.
-  std::chrono::milliseconds poll{5};
+  // The longest wait between two looks for messages while the threads
+  // compute: a rank looks again after 1 ms when something arrived, and waits
+  // twice as long after each look that found nothing, up to this.
+  std::chrono::milliseconds poll{50};
   // Units a rank other than 0 holds beyond one per thread, so that a thread
-  // that finishes finds its next unit waiting instead of waiting two polls
-  // for the answer from rank 0.
+  // that finishes finds its next unit waiting instead of waiting for the
+  // answer from rank 0.
   int prefetch = 1;
 };
 
