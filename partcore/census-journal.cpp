@@ -76,10 +76,16 @@ std::uint64_t fnv64(std::string_view bytes, std::uint64_t seed) {
 }
 
 std::string journalHeaderLine(const JournalHeader& h) {
-  // The list name comes last: it may hold blanks.
+  // The list name comes last: it may hold blanks. It is only shown, never
+  // compared, so control characters (a line end would split the header)
+  // are written as '?'.
+  std::string name = h.listName;
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  }
   return std::string(kMagic) + " n=" + std::to_string(h.n) + " N=" + std::to_string(h.N) + " k=" +
          std::to_string(h.k) + " units=" + std::to_string(h.units) + " list-hash=" + hex16(h.listHash) +
-         " list=" + h.listName + "\n";
+         " list=" + name + "\n";
 }
 
 std::string journalRecord(std::int64_t unit, const CensusCounts& counts) {

@@ -209,6 +209,10 @@ TEST(CensusJournal, ReadsFinishedUnitsAndRefusesOthersJournals) {
   EXPECT_EQ(j.doneCount, 1);
   EXPECT_EQ(j.keptBytes, head.size() + r1.size());
 
+  // A list name with a line end still makes a one-line header.
+  const JournalHeader odd{"odd\nname.txt", 0x1234, 5, 52, 4, 10};
+  EXPECT_EQ(readJournal(journalHeaderLine(odd) + r1, odd).doneCount, 1);
+
   struct Refused { const char* why; std::string bytes; JournalHeader expected; };
   const Refused refused[] = {
       {"other k", head + r1, JournalHeader{"p5.txt", 0x1234, 5, 52, 3, 10}},
