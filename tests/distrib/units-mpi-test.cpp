@@ -112,7 +112,7 @@ TEST_F(UnitsOverMpi, SigtermToMpirunKeepsTheJournalWholeAndNamesTheUnitsInProgre
                                "kill -TERM $pid; wait $pid");
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.output.find("toy-units: stopped by a signal on rank "), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("units not finished: rank 0: unit "), std::string::npos) << r.output;
+  EXPECT_TRUE(std::regex_search(r.output, std::regex(R"(; units not finished: rank \d: units? \d+)"))) << r.output;
   const auto partial = journal();
   EXPECT_LT(partial.size(), static_cast<std::size_t>(kUnits));
 
