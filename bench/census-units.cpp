@@ -1,0 +1,199 @@
+// census-units.cpp - how long kspan-census's units take: a random sample of units timed on the
+// processor clock of their thread (steady on a busy machine), their distribution, and the run's
+// time on C cores when the units are handed out largest first, as under mpirun.
+//   census-units <list file> [k=4] [--sample=M] [--seed=S] [--threads=T] [--cores=2,1000]
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <iostream>
+#include <limits>
+#include <numeric>
+#include <queue>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "partcore/census.hpp"
+#include "partcore/engine.hpp"
+#include "partcore/fatal.hpp"
+#include "partcore/reader.hpp"
+#include "partcore/table-check.hpp"
+#include "partcore/table.hpp"
+#include "platform/platform.hpp"
+
+namespace {
+
+using namespace equ;
+
+class SilentConsole final : public Console {
+ public:
+  void write(std::string_view) override {}
+  bool readLine(std::string&) override { return false; }
+  Key pollKey() override { return Key::None; }
+};
+
+void stop(std::string_view message) {
+  std::cerr << "census-units: " << message << std::endl;
+  std::exit(1);
+}
+
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+std::string option(int argc, char** argv, const std::string& name, const std::string& otherwise) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind(name + "=", 0) == 0) return a.substr(name.size() + 1);
+  }
+  return otherwise;
+}
+
+std::string hours(double seconds) {
+  char text[64];
+  if (seconds < 120) {
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+  } else if (seconds < 7200) {
+    std::snprintf(text, sizeof text, "%.1f min", seconds / 60);
+  } else if (seconds < 3 * 86400) {
+    std::snprintf(text, sizeof text, "%.1f h", seconds / 3600);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f days", seconds / 86400);
+  }
+  return text;
+}
+
+// The time C cores take for the given unit times, each unit going to the core
+// that is free first, in the given order.
+double makespan(const std::vector<double>& times, int cores) {
+  std::priority_queue<double, std::vector<double>, std::greater<>> free;
+  for (int c = 0; c < cores; ++c) free.push(0);
+  double end = 0;
+  for (const double t : times) {
+    const double start = free.top();
+    free.pop();
+    free.push(start + t);
+    end = std::max(end, start + t);
+  }
+  return end;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) stop("usage: census-units <list file> [k=4] [--sample=M] [--seed=S] [--threads=T] [--cores=2,1000]");
+  const std::string list = argv[1];
+  const int k = argc > 2 && argv[2][0] != '-' ? std::atoi(argv[2]) : 4;
+  const auto sample = std::stoll(option(argc, argv, "--sample", "100"));
+  const auto seed = std::stoull(option(argc, argv, "--seed", "1"));
+  const int threads = std::stoi(option(argc, argv, "--threads", "1"));
+  std::vector<int> cores;
+  {
+    std::stringstream in(option(argc, argv, "--cores", "2,1000"));
+    for (std::string c; std::getline(in, c, ',');) cores.push_back(std::stoi(c));
+  }
+
+  SilentConsole silent;
+  setConsole(&silent);
+  setFatalHandler(stop);
+  setErrorStopHandler(stop);
+  initTable(kLargeLimits);
+  {
+    TextReader input;
+    if (!input.open(list)) stop("cannot read \"" + list + "\"");
+    readTable(input, ReaderOptions{});
+  }
+  checkTable();
+  const double setupStart = static_cast<double>(monotonicMillis());
+  const ClosureEngine engine(ClosureEngine::tablesPay(table().N, std::numeric_limits<std::int64_t>::max()), threads);
+  const Census census(engine, k);
+  const std::int64_t units = census.unitCount();
+  std::cout << list << ", k = " << k << ": " << units << " units; set-up "
+            << (static_cast<double>(monotonicMillis()) - setupStart) / 1000 << " s\n";
+
+  // A random sample of distinct units, timed on the processor clock of the thread that runs each.
+  std::vector<std::int64_t> ids(static_cast<std::size_t>(units));
+  std::iota(ids.begin(), ids.end(), std::int64_t{0});
+  std::mt19937_64 random(seed);
+  const auto m = static_cast<std::size_t>(std::min<std::int64_t>(sample, units));
+  for (std::size_t i = 0; i < m; ++i) std::swap(ids[i], ids[i + static_cast<std::size_t>(random() % (ids.size() - i))]);
+  std::vector<double> seconds(m);
+  std::vector<std::int32_t> candidates(m);
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&] {
+      auto ws = census.makeWorkspace();
+      CensusCounts counts;
+      for (std::size_t i; (i = next++) < m;) {
+        const double t0 = threadSeconds();
+        census.runUnit(ids[i], counts, *ws);
+        seconds[i] = threadSeconds() - t0;
+        candidates[i] = census.unitCandidates(ids[i]);
+      }
+    });
+  }
+  for (std::thread& t : pool) t.join();
+
+  std::vector<double> sorted = seconds;
+  std::sort(sorted.begin(), sorted.end());
+  const double sum = std::accumulate(sorted.begin(), sorted.end(), 0.0);
+  const double mean = sum / static_cast<double>(m);
+  double var = 0;
+  for (const double s : sorted) var += (s - mean) * (s - mean);
+  var /= std::max<double>(static_cast<double>(m) - 1, 1);
+  auto quantile = [&](double q) { return sorted[std::min(m - 1, static_cast<std::size_t>(q * static_cast<double>(m)))]; };
+  std::printf("sample of %zu units (seed %llu), processor seconds per unit:\n", m, static_cast<unsigned long long>(seed));
+  std::printf("  mean %.4f, min %.4f, 10%% %.4f, median %.4f, 90%% %.4f, 99%% %.4f, max %.4f\n", mean, sorted.front(),
+              quantile(0.1), quantile(0.5), quantile(0.9), quantile(0.99), sorted.back());
+  // The distribution in powers of two, with each class's share of the time.
+  std::puts("  unit time          units   share of the time");
+  for (double low = std::pow(2.0, std::floor(std::log2(std::max(sorted.front(), 1e-6)))); low <= sorted.back(); low *= 2) {
+    std::size_t count = 0;
+    double time = 0;
+    for (const double s : sorted) {
+      if (s >= low && s < 2 * low) {
+        ++count;
+        time += s;
+      }
+    }
+    if (count > 0) std::printf("  %8.4f s ..%8.4f s %7zu   %5.1f %%\n", low, 2 * low, count, 100 * time / sum);
+  }
+  // Candidates predict time? Their correlation over the sample.
+  double mc = 0;
+  for (const std::int32_t c : candidates) mc += c;
+  mc /= static_cast<double>(m);
+  double sxy = 0, sxx = 0, syy = 0;
+  for (std::size_t i = 0; i < m; ++i) {
+    sxy += (candidates[i] - mc) * (seconds[i] - mean);
+    sxx += (candidates[i] - mc) * (candidates[i] - mc);
+    syy += (seconds[i] - mean) * (seconds[i] - mean);
+  }
+  std::printf("  correlation of unit time with the unit's candidates: %.2f\n", sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0.0);
+
+  const double total = mean * static_cast<double>(units);
+  const double error = std::sqrt(var / static_cast<double>(m)) * static_cast<double>(units);
+  std::printf("whole census: %s of processor time (+- %s, one standard error)\n", hours(total).c_str(), hours(error).c_str());
+  // All units' times drawn from the sample (a bootstrap), run largest first
+  // and in a random order, on each number of cores.
+  std::vector<double> all(static_cast<std::size_t>(units));
+  for (double& t : all) t = seconds[static_cast<std::size_t>(random() % m)];
+  std::vector<double> largestFirst = all;
+  std::sort(largestFirst.begin(), largestFirst.end(), std::greater<>());
+  for (const int c : cores) {
+    const double ideal = std::accumulate(all.begin(), all.end(), 0.0) / c;
+    const double lpt = makespan(largestFirst, c);
+    const double shuffled = makespan(all, c);
+    std::printf("%5d cores: %s largest first (%.1f %% busy), %s in a random order; the largest sampled unit %s\n", c,
+                hours(lpt).c_str(), 100 * ideal / lpt, hours(shuffled).c_str(), hours(sorted.back()).c_str());
+  }
+  return 0;
+}

@@ -1,0 +1,138 @@
+// units.hpp - independent units of work spread over threads and, under mpirun, over processes.
+// Rank 0 hands units out largest first and receives every result; the others only compute.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace equ {
+
+// A unit of work: an id the run callback understands and its estimated cost
+// (any unit of measure; only the order matters).
+struct WorkUnit {
+  std::int64_t id = 0;
+  double cost = 0;
+};
+
+// A unit handed out and never finished, and the rank that held it.
+struct LostUnit {
+  std::int64_t id = 0;
+  int rank = 0;
+  bool operator==(const LostUnit&) const = default;
+};
+
+// The coordinator's books: which units are still to hand out, in order of
+// falling cost (ties by id, so every run hands them out alike), and which
+// rank holds each unit handed out. Ids must be distinct.
+class UnitLedger {
+ public:
+  explicit UnitLedger(std::vector<WorkUnit> units);
+  // The next unit for rank, recorded as held by it; none when all are out.
+  std::optional<std::int64_t> take(int rank);
+  // Records a result; false when rank did not hold that unit (a result never
+  // asked for, or one sent twice), which must not be counted.
+  bool finish(int rank, std::int64_t id);
+  bool holds(int rank, std::int64_t id) const;
+  // Every unit handed out and not finished, by rank, then id.
+  std::vector<LostUnit> held() const;
+  bool allFinished() const { return next_ == order_.size() && holder_.empty(); }
+  std::int64_t waiting() const { return static_cast<std::int64_t>(order_.size() - next_); }
+
+ private:
+  std::vector<std::int64_t> order_;
+  std::size_t next_ = 0;
+  std::map<std::int64_t, int> holder_;
+};
+
+// CPUs this process may run on (its affinity mask), so that P ranks on a node,
+// each bound to its share by mpirun or the scheduler, start P x their share
+// of threads and never more than the node's allocation.
+int processCpuCount();
+
+// The processes of the run. Without mpirun (or in a build without MPI) it is
+// this process alone, rank 0 of 1.
+struct ProcessGroup {
+  int rank = 0;
+  int size = 1;
+  bool mpi = false;      // MPI was started (the process was launched by mpirun or srun)
+  std::string problem;   // set when the launch cannot work: tell the user and end with status 1
+};
+
+bool builtWithMpi();
+// Starts MPI when the environment says mpirun (or srun) launched the process,
+// never otherwise: a plain run pays nothing for it. Call once, first in main,
+// before any thread starts.
+const ProcessGroup& startProcessGroup();
+const ProcessGroup& processGroup();
+// The orderly end of MPI after a run that ended with every rank: each rank
+// calls it once before it returns from main. Nothing without MPI.
+void endProcessGroup();
+// Ends the process with status at once, for a run that stopped with units in
+// progress: their threads may still be inside run, so no destructor of
+// static objects may run under them. Flushes standard output and error,
+// ends MPI when every rank answered the stop, then leaves (_exit).
+[[noreturn]] void leaveProcess(int status);
+
+// How a run of units ended.
+enum class UnitsEnd {
+  Complete,  // every unit finished and was passed to done
+  Stopped,   // the stop flag was set on some rank (SIGTERM, Ctrl+C)
+  Failed,    // a unit's run threw, or a rank broke the protocol
+};
+
+struct UnitsOutcome {
+  UnitsEnd end = UnitsEnd::Complete;
+  std::int64_t finished = 0;     // done calls made by this process
+  std::vector<LostUnit> lost;    // rank 0: handed out, never finished, by rank and id
+  std::vector<int> silentRanks;  // rank 0: ranks that did not answer the stop (dead, killed)
+  std::string message;           // why the run stopped or failed, in words
+};
+
+// Computes one unit; runs on any thread of any rank, worker = 0 .. threads - 1.
+// The bytes are opaque here (the caller's serialized counts).
+using UnitRun = std::function<std::string(std::int64_t id, int worker)>;
+// Receives a finished unit's bytes, on rank 0's calling thread, in the order
+// the units finish. An exception it throws fails the run (the unit counts as
+// not finished).
+using UnitDone = std::function<void(std::int64_t id, std::string_view bytes)>;
+
+struct UnitsOptions {
+  int threads = 0;  // computing threads on this process; 0: processCpuCount()
+  // Set by the caller's signal handler; any rank's stop stops every rank.
+  const std::atomic<bool>* stop = nullptr;
+  // How long rank 0 waits for the other ranks to answer a stop. mpirun sends
+  // SIGKILL 1 s after its SIGTERM, so the answer and the report must fit in that.
+  std::chrono::milliseconds stopGrace{300};
+  // The longest wait between two looks for messages while the threads
+  // compute: a rank looks again after 1 ms when something arrived, and waits
+  // twice as long after each look that found nothing, up to this.
+  std::chrono::milliseconds poll{50};
+  // Units a rank other than 0 holds beyond one per thread, so that a thread
+  // that finishes finds its next unit waiting instead of waiting for the
+  // answer from rank 0.
+  int prefetch = 1;
+};
+
+// Runs every unit once over the process group. Rank 0 passes the units and
+// done; the other ranks pass an empty list, which they ignore, and receive
+// their units from rank 0. After Complete every thread has ended; after
+// Stopped or Failed threads may still be computing abandoned units: end the
+// process with leaveProcess. A unit's run that throws fails the run, with its
+// message and the unit id in outcome.message.
+UnitsOutcome runUnits(const std::vector<WorkUnit>& units, const UnitRun& run, const UnitDone& done,
+                      const UnitsOptions& options);
+
+// "rank 1: unit 17; rank 2: units 4, 9" - the lost units in one line.
+std::string describeLost(const std::vector<LostUnit>& lost);
+// Why a run stopped, which ranks went silent with which units, and every
+// unit not finished, in one line (empty for a complete run).
+std::string describeOutcome(const UnitsOutcome& outcome);
+
+}  // namespace equ

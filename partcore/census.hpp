@@ -1,0 +1,114 @@
+// census.hpp - exact counts over all k-sets of the table, one closure per orbit of (k-1)-sets under
+// the renamings of the base set, in independent units: a unit is a pure function of its id, and counts add.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "partcore/engine.hpp"
+
+namespace equ {
+
+class ClosureEngine;
+
+// Counters wider than 64 bits: the sum of the sublattice sizes of Part(9)
+// outgrows them.
+__extension__ typedef unsigned __int128 Wide;
+std::string wideText(Wide value);
+// The binomial coefficient C(n, k), exact (n up to a few hundred thousand, k <= 8).
+Wide binomial(std::int64_t n, std::int32_t k);
+
+// What one unit, or any sum of units, found. Every count is multiplied by k:
+// a k-set is reached once from each of its k subsets of k - 1 members, so
+// the counts stay integers and the whole run divides them by k at the end.
+struct CensusCounts {
+  std::vector<Wide> sizes;      // [c]: k-sets whose sublattice has c elements (c = 0..N)
+  Wide nonAntichain = 0;        // generating k-sets holding two comparable partitions
+  Wide sets = 0;                // (k-1)-sets covered: the orbits' sizes, not multiplied by k
+  std::uint64_t orbits = 0;     // orbits of (k-1)-sets closed
+  void clear(std::int32_t N);
+  void add(const CensusCounts& other);
+  bool operator==(const CensusCounts&) const = default;
+};
+
+// The figures of a whole run, divided by k, and the checks that make them
+// trustworthy: every count divisible by k, the sizes summing to C(N, k) and
+// the orbits covering all C(N, k - 1) sets.
+struct CensusFigures {
+  std::int32_t n = 0, N = 0, k = 0;
+  Wide t = 0, g = 0, S = 0, nonAntichain = 0, sets = 0;
+  std::uint64_t orbits = 0;
+  std::vector<Wide> sizes;  // [c] for c = 0..N
+  std::string failedCheck;  // empty when every check holds
+};
+CensusFigures censusFigures(std::int32_t n, std::int32_t N, std::int32_t k, const CensusCounts& total);
+
+// Per-thread scratch of the units.
+struct CensusWorkspace {
+  std::unique_ptr<EngineWorkspace> engine;
+  std::vector<std::uint16_t> sizes;
+  std::vector<std::int32_t> members;
+};
+
+// Built from the loaded, checked table and an engine of it. The units are
+// the same, in the same order, for the same table and k: each holds one
+// orbit representative P of (k-2)-sets and a slice of the least members y
+// of the orbits of P's stabiliser on the partitions outside P; the sets
+// P + y that canonical augmentation accepts are the orbit representatives
+// of (k-1)-sets, each met exactly once over all units. Thread-safe after
+// construction (runUnit only reads it).
+class Census {
+ public:
+  Census(const ClosureEngine& engine, std::int32_t k);
+  ~Census();
+  Census(const Census&) = delete;
+  Census& operator=(const Census&) = delete;
+
+  std::int32_t k() const { return k_; }
+  std::int64_t unitCount() const { return static_cast<std::int64_t>(units_.size()); }
+  std::unique_ptr<CensusWorkspace> makeWorkspace() const;
+  // Overwrites counts with the unit's counts. unit in 0 .. unitCount() - 1.
+  void runUnit(std::int64_t unit, CensusCounts& counts, CensusWorkspace& ws) const;
+
+  // Candidates a unit tries, the measure of its cost for handing units out
+  // largest first.
+  std::int32_t unitCandidates(std::int64_t unit) const {
+    const Unit& u = units_[static_cast<std::size_t>(unit)];
+    return u.to - u.from;
+  }
+
+  // Orbit representatives of (k-2)-sets (the units' first members).
+  std::int64_t parentCount() const { return static_cast<std::int64_t>(parents_.size()); }
+
+  // Largest number of candidate members y in one unit.
+  static constexpr std::int32_t kUnitCandidates = 256;
+
+ private:
+  struct Rep {
+    std::vector<std::int32_t> members;     // table indices, in order of addition
+    std::vector<std::uint8_t> generators;  // the set stabiliser's generators, n images each
+  };
+  struct Parent {
+    Rep rep;
+    std::vector<std::int32_t> candidates;  // least index of each orbit outside the set, ascending
+  };
+  struct Unit {
+    std::int32_t parent;
+    std::int32_t from, to;  // candidate slice
+  };
+  struct Symmetry;
+
+  std::vector<std::int32_t> orbitLeaders(const Rep& rep) const;
+
+  const ClosureEngine& engine_;
+  std::int32_t k_ = 0;
+  std::int32_t n_ = 0;
+  std::int32_t N_ = 0;
+  std::unique_ptr<Symmetry> sym_;
+  std::vector<Parent> parents_;
+  std::vector<Unit> units_;
+};
+
+}  // namespace equ

@@ -1,0 +1,90 @@
+// census-mpi-test.cpp - kspan-census under mpirun: the same figures on three ranks as in one
+// process, and a rank killed mid-run named with its units, the journal resumed on two ranks.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "support/fake-console.hpp"
+#include "support/pty-harness.hpp"
+#include "tools/partgen/partgen.hpp"
+
+namespace equ {
+namespace {
+
+using namespace test;
+
+// OpenMPI keeps memory to the end, which a sanitizer build would report.
+const std::string kMpirun =
+    std::string("ASAN_OPTIONS=detect_leaks=0 ") + MPIEXEC + " --oversubscribe --allow-run-as-root -np ";
+const std::string kCensus = std::string(EQUSPAN_BIN_DIR) + "/kspan-census";
+
+// The report without its last line, the time taken.
+std::string figures(const std::string& report) { return report.substr(0, report.rfind("elapsed")); }
+
+class CensusOverMpi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write("p5.txt", partitionListText(5));
+    dir.write("p6.txt", partitionListText(6));
+  }
+  // A shell command in the test's folder; standard output to out.txt, error to err.txt.
+  int shell(const std::string& command) {
+    return runPlain("/bin/sh", {"-c", "{ " + command + "; } >out.txt 2>err.txt"}, nullptr, dir.path(), 120s).status;
+  }
+  TempDir dir;
+};
+
+TEST_F(CensusOverMpi, ThreeRanksGiveTheFiguresOfOneProcess) {
+  struct Case {
+    const char* list;
+    int k;
+  };
+  for (const Case c : {Case{"p6.txt", 4}, Case{"p5.txt", 2}, Case{"p5.txt", 3}, Case{"p5.txt", 4}, Case{"p5.txt", 5},
+                       Case{"p5.txt", 6}}) {
+    const std::string args = std::string(c.list) + " " + std::to_string(c.k);
+    SCOPED_TRACE(args);
+    ASSERT_EQ(shell(kCensus + " " + args + " --threads=2 --summary=one.json"), 0) << dir.read("err.txt");
+    const std::string one = dir.read("out.txt");
+    ASSERT_EQ(shell(kMpirun + "3 " + kCensus + " " + args + " --threads=1 --summary=three.json"), 0)
+        << dir.read("err.txt");
+    EXPECT_EQ(figures(dir.read("out.txt")), figures(one));
+    EXPECT_NE(dir.read("out.txt").find("on 1 threads on each of 3 processes"), std::string::npos);
+    nlohmann::json a = nlohmann::json::parse(dir.read("one.json")), b = nlohmann::json::parse(dir.read("three.json"));
+    EXPECT_EQ(b["processes"], 3);
+    for (const char* key : {"elapsed_seconds", "threads", "processes"}) {
+      a.erase(key);
+      b.erase(key);
+    }
+    EXPECT_EQ(a, b);
+    for (const char* name : {"one.json", "three.json", "one.json.journal", "three.json.journal"}) {
+      std::remove(dir.file(name).c_str());
+    }
+  }
+}
+
+TEST_F(CensusOverMpi, ARankKilledMidRunIsNamedAndTwoRanksResumeToTheSameFigures) {
+  ASSERT_EQ(shell(kCensus + " p6.txt --summary=one.json"), 0) << dir.read("err.txt");
+  const std::string one = dir.read("out.txt");
+  // Three ranks; once five units are in the journal, rank 1 is frozen (so
+  // that it cannot finish first) and killed.
+  const int status =
+      shell(kMpirun + "3 " + kCensus +
+            " p6.txt --threads=1 & pid=$!; "
+            "while [ \"$(cat p6_k4.journal 2>/dev/null | wc -l)\" -lt 6 ]; do sleep 0.01; done; "
+            "for p in $(pgrep -P $pid); do grep -qz '^OMPI_COMM_WORLD_RANK=1$' /proc/$p/environ && r=$p; done; "
+            "kill -STOP $r; kill -KILL $r; wait $pid");
+  const std::string err = dir.read("err.txt");
+  EXPECT_NE(status, 0) << err;
+  EXPECT_NE(err.find("kspan-census: rank 1 did not answer: it has died or was killed, and lost its unit"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("units; the journal \"p6_k4.journal\" keeps them, --resume continues"), std::string::npos) << err;
+
+  ASSERT_EQ(shell(kMpirun + "2 " + kCensus + " p6.txt --resume"), 0) << dir.read("err.txt");
+  EXPECT_EQ(figures(dir.read("out.txt")), figures(one));
+  EXPECT_NE(dir.read("out.txt").find("units came from the journal"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace equ

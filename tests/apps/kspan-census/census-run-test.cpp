@@ -1,0 +1,187 @@
+// census-run-test.cpp - kspan-census as a process: its report and summary, a run killed with
+// SIGKILL and resumed, a damaged last journal record, and journals that are not this run's.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "support/fake-console.hpp"
+#include "tools/partgen/partgen.hpp"
+
+namespace equ {
+namespace {
+
+using namespace test;
+
+struct Outcome {
+  int status = -1;       // the exit status, or 128 + the signal
+  std::string out, err;
+};
+
+// Starts the program in dir; standard output and error go to files there.
+pid_t start(const TempDir& dir, const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(120);
+    if (!freopen("out.txt", "w", stdout) || !freopen("err.txt", "w", stderr)) _exit(121);
+    std::vector<char*> argv;
+    const std::string program = std::string(EQUSPAN_BIN_DIR) + "/kspan-census";
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(122);
+  }
+  return pid;
+}
+
+Outcome finish(const TempDir& dir, pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Outcome r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = dir.read("out.txt");
+  r.err = dir.read("err.txt");
+  return r;
+}
+
+Outcome run(const TempDir& dir, const std::vector<std::string>& args) { return finish(dir, start(dir, args)); }
+
+// The report without its last line, the time taken.
+std::string figures(const std::string& report) {
+  return report.substr(0, report.rfind("elapsed"));
+}
+
+std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+class CensusRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write("p5.txt", partitionListText(5));
+    dir.write("p6.txt", partitionListText(6));
+  }
+  TempDir dir;
+};
+
+TEST_F(CensusRun, ReportsAndWritesTheSummary) {
+  const Outcome r = run(dir, {"p5.txt", "--summary=s.json", "--threads=2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("t = C(N, k) = 270725 4-element subsets\ng = 5305 generate Equ(5), 1.959553% of t\n"),
+            std::string::npos)
+      << r.out;
+  const nlohmann::json j = nlohmann::json::parse(dir.read("s.json"));
+  EXPECT_EQ(j["program"], "kspan-census");
+  EXPECT_EQ(j["list_file"], "p5.txt");
+  EXPECT_EQ(j["n"], 5);
+  EXPECT_EQ(j["k"], 4);
+  EXPECT_EQ(j["t"], "270725");
+  EXPECT_EQ(j["g"], "5305");
+  EXPECT_EQ(j["S"], "3388445");
+  EXPECT_EQ(j["non_antichain_generating"], "0");
+  EXPECT_EQ(j["threads"], 2);
+  std::uint64_t sets = 0;
+  for (const auto& h : j["histogram"]) sets += std::stoull(h["sets"].get<std::string>());
+  EXPECT_EQ(sets, 270725u);
+  EXPECT_NE(dir.read("s.json.journal").find("kspan-census journal"), std::string::npos);
+  // Nothing is overwritten: the summary and its journal exist now.
+  const Outcome again = run(dir, {"p5.txt", "--summary=s.json"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find("\"s.json\" exists"), std::string::npos) << again.err;
+}
+
+TEST_F(CensusRun, StoppedAndResumedEqualsAnUninterruptedRun) {
+  const Outcome whole = run(dir, {"p6.txt", "--threads=1", "--summary=whole.json"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const std::size_t units = lineCount(dir.read("whole.json.journal")) - 1;
+
+  // Stopped once a few units are in the journal: killed outright, or
+  // interrupted, which ends after the units in hand with status 130. A run
+  // that ended before the signal proves nothing, so it is tried again.
+  struct Stop { int signal; int status; };
+  for (const Stop stop : {Stop{SIGKILL, 128 + SIGKILL}, Stop{SIGINT, 130}}) {
+    SCOPED_TRACE(stop.signal);
+    std::remove(dir.file("part.json.journal").c_str());
+    Outcome stopped;
+    for (int attempt = 0; attempt < 5 && stopped.status != stop.status; ++attempt) {
+      std::remove(dir.file("part.json.journal").c_str());
+      const pid_t pid = start(dir, {"p6.txt", "--threads=2", "--summary=part.json"});
+      while (lineCount(dir.read("part.json.journal")) < 4) std::this_thread::sleep_for(std::chrono::microseconds(100));
+      kill(pid, stop.signal);
+      stopped = finish(dir, pid);
+    }
+    ASSERT_EQ(stopped.status, stop.status) << stopped.err;
+    ASSERT_LT(lineCount(dir.read("part.json.journal")) - 1, units);
+
+    const Outcome resumed = run(dir, {"p6.txt", "--threads=2", "--summary=part.json", "--resume"});
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_NE(resumed.err.find("resuming"), std::string::npos);
+    EXPECT_EQ(figures(resumed.out), figures(whole.out));
+    EXPECT_EQ(lineCount(dir.read("part.json.journal")) - 1, units);
+    std::remove(dir.file("part.json").c_str());
+  }
+}
+
+TEST_F(CensusRun, DropsADamagedLastRecord) {
+  ASSERT_EQ(run(dir, {"p5.txt", "3"}).status, 0);
+  const std::string whole = run(dir, {"p5.txt", "3", "--summary=x.json"}).out;
+  const std::string journal = dir.read("p5_k3.journal");
+  // The last record cut in the middle, as a kill during its write leaves it.
+  std::remove(dir.file("p5_k3.journal").c_str());
+  dir.write("p5_k3.journal", journal.substr(0, journal.size() - 10));
+  const Outcome r = run(dir, {"p5.txt", "3", "--resume"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("last record of \"p5_k3.journal\" was damaged and is dropped"), std::string::npos) << r.err;
+  EXPECT_EQ(figures(r.out), figures(whole));
+  EXPECT_EQ(lineCount(dir.read("p5_k3.journal")), lineCount(journal));
+}
+
+TEST_F(CensusRun, RefusesAJournalOfAnotherRun) {
+  ASSERT_EQ(run(dir, {"p5.txt", "--summary=s.json"}).status, 0);
+  std::remove(dir.file("s.json").c_str());
+  // The same list with other header text is another file.
+  std::string other = partitionListText(5);
+  other.insert(0, "x");
+  dir.write("q5.txt", other);
+  struct Case { const char* why; std::vector<std::string> args; const char* message; };
+  const Case cases[] = {
+      {"other k", {"p5.txt", "3", "--summary=s.json", "--resume"}, "of n=5, k=4, not of n=5, k=3"},
+      {"other list file", {"q5.txt", "--summary=s.json", "--resume"}, "another list file"},
+      {"other n", {"p6.txt", "--summary=s.json", "--resume"}, "of n=5, k=4, not of n=6, k=4"},
+      {"no --resume", {"p5.txt", "--summary=s.json"}, "--resume continues it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Outcome r = run(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(CensusRun, RefusesBadUse) {
+  struct Case { const char* why; std::vector<std::string> args; int status; const char* message; };
+  const Case cases[] = {
+      {"k too large", {"p5.txt", "9"}, 1, "k"},
+      {"no list file", {}, 1, "list"},
+      {"missing list file", {"none.txt"}, 1, "cannot read the list file \"none.txt\""},
+      {"threads 0", {"p5.txt", "--threads=0"}, 1, "threads"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Outcome r = run(dir, c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  const Outcome help = run(dir, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--resume"), std::string::npos);
+  EXPECT_NE(run(dir, {"--version"}).out.find("kspan-census "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace equ

@@ -1,0 +1,153 @@
+// units-test.cpp - the units layer in one process: the ledger's order and books, the text of an
+// ended run, and runUnits on several threads completing, failing and stopping.
+#include "distrib/units.hpp"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+namespace equ {
+namespace {
+
+TEST(UnitLedger, HandsOutLargestFirstTiesByIdAndKeepsTheHolders) {
+  UnitLedger ledger({{5, 1.0}, {2, 9.0}, {7, 1.0}, {1, 1.0}, {4, 9.5}});
+  std::vector<std::int64_t> order;
+  while (const auto id = ledger.take(static_cast<int>(order.size() % 2))) order.push_back(*id);
+  EXPECT_EQ(order, (std::vector<std::int64_t>{4, 2, 1, 5, 7}));
+  EXPECT_EQ(ledger.held(), (std::vector<LostUnit>{{1, 0}, {4, 0}, {7, 0}, {2, 1}, {5, 1}}));
+  EXPECT_FALSE(ledger.finish(0, 2)) << "unit 2 is held by rank 1";
+  EXPECT_TRUE(ledger.finish(1, 2));
+  EXPECT_FALSE(ledger.finish(1, 2)) << "a result sent twice";
+  EXPECT_FALSE(ledger.finish(0, 99)) << "a unit never handed out";
+  for (const LostUnit& u : ledger.held()) EXPECT_TRUE(ledger.finish(u.rank, u.id));
+  EXPECT_TRUE(ledger.allFinished());
+}
+
+TEST(UnitsText, NamesLostUnitsAndSilentRanks) {
+  EXPECT_EQ(describeLost({{3, 0}, {17, 1}, {4, 2}, {9, 2}}), "rank 0: unit 3; rank 1: unit 17; rank 2: units 4, 9");
+  UnitsOutcome out;
+  out.end = UnitsEnd::Stopped;
+  out.message = "stopped by a signal on rank 0";
+  out.lost = {{3, 0}, {17, 1}};
+  out.silentRanks = {1};
+  EXPECT_EQ(describeOutcome(out),
+            "rank 1 did not answer: it has died or was killed, and lost its unit 17; stopped by a signal on rank 0; "
+            "units not finished: rank 0: unit 3; rank 1: unit 17");
+}
+
+TEST(ProcessCpuCount, FollowsTheAffinityMask) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(processCpuCount(), CPU_COUNT(&saved));
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (std::size_t c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &saved)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(processCpuCount(), 1);
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+}
+
+std::vector<WorkUnit> someUnits(std::int64_t count) {
+  std::vector<WorkUnit> units;
+  for (std::int64_t id = 0; id < count; ++id) units.push_back({id * 3 + 1, static_cast<double>(id % 7)});
+  return units;
+}
+
+TEST(RunUnits, EveryUnitOnceOnAnyNumberOfThreads) {
+  for (const int threads : {1, 3, 8}) {
+    SCOPED_TRACE(threads);
+    std::map<std::int64_t, int> seen;
+    std::atomic<int> maxWorker{0};
+    const UnitRun run = [&](std::int64_t id, int worker) {
+      int m = maxWorker.load();
+      while (worker > m && !maxWorker.compare_exchange_weak(m, worker)) {
+      }
+      return std::to_string(id * id);
+    };
+    const UnitDone done = [&](std::int64_t id, std::string_view bytes) {
+      ++seen[id];
+      EXPECT_EQ(bytes, std::to_string(id * id));
+    };
+    UnitsOptions options;
+    options.threads = threads;
+    const UnitsOutcome out = runUnits(someUnits(200), run, done, options);
+    EXPECT_EQ(out.end, UnitsEnd::Complete);
+    EXPECT_EQ(out.finished, 200);
+    ASSERT_EQ(seen.size(), 200u);
+    for (const auto& [id, times] : seen) EXPECT_EQ(times, 1) << id;
+    EXPECT_LT(maxWorker.load(), threads);
+  }
+  int calls = 0;
+  const UnitsOutcome none =
+      runUnits({}, [&](std::int64_t, int) { return std::string(); }, [&](std::int64_t, std::string_view) { ++calls; }, {});
+  EXPECT_EQ(none.end, UnitsEnd::Complete);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(RunUnits, AFailingUnitEndsTheRunWithItsMessageAndIsNotDone) {
+  std::atomic<bool> seenFailed{false};
+  const UnitRun run = [&](std::int64_t id, int) -> std::string {
+    if (id == 31) throw std::runtime_error("overflow in the counts");
+    return "x";
+  };
+  const UnitDone done = [&](std::int64_t id, std::string_view) { seenFailed = seenFailed || id == 31; };
+  UnitsOptions options;
+  options.threads = 2;
+  const UnitsOutcome out = runUnits(someUnits(50), run, done, options);
+  EXPECT_EQ(out.end, UnitsEnd::Failed);
+  EXPECT_EQ(out.message, "unit 31 failed on rank 0: overflow in the counts");
+  EXPECT_FALSE(seenFailed);
+  EXPECT_NE(std::find(out.lost.begin(), out.lost.end(), LostUnit{31, 0}), out.lost.end());
+}
+
+TEST(RunUnits, AStopHandsOutNothingMoreAndNamesTheUnitsInProgress) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> started{0};
+  std::atomic<bool> release{false};
+  std::mutex mutex;
+  std::set<std::int64_t> startedIds, doneIds;
+  // The third unit to start sets the stop; from then on units hold their
+  // threads, as long units would.
+  const UnitRun run = [&](std::int64_t id, int) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      startedIds.insert(id);
+    }
+    if (++started == 3) stop = true;
+    while (stop && !release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return std::string("x");
+  };
+  UnitsOptions options;
+  options.threads = 2;
+  options.stop = &stop;
+  const UnitsOutcome out =
+      runUnits(someUnits(100), run, [&](std::int64_t id, std::string_view) { doneIds.insert(id); }, options);
+  release = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the abandoned threads leave
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_EQ(out.end, UnitsEnd::Stopped);
+  EXPECT_EQ(out.message, "stopped by a signal on rank 0");
+  EXPECT_EQ(out.finished, static_cast<std::int64_t>(doneIds.size()));
+  ASSERT_GE(out.lost.size(), 1u);
+  // Handed out = done + lost, a few units and not the hundred; every unit
+  // started is one or the other, never both.
+  EXPECT_LE(doneIds.size() + out.lost.size(), 6u);
+  std::set<std::int64_t> lostIds;
+  for (const LostUnit& u : out.lost) lostIds.insert(u.id);
+  for (const std::int64_t id : startedIds) EXPECT_NE(doneIds.count(id), lostIds.count(id)) << id;
+}
+
+}  // namespace
+}  // namespace equ

@@ -1,0 +1,234 @@
+// census-test.cpp - the census's figures against a pass over every k-set with the reference
+// closures, the scan's and the sieve's figures, and the journal's records read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+
+#include "partcore/census-journal.hpp"
+#include "partcore/census.hpp"
+#include "partcore/engine.hpp"
+#include "partcore/meet-join.hpp"
+#include "partcore/lookup.hpp"
+#include "support/closure-oracle.hpp"
+#include "support/part-tables.hpp"
+
+namespace equ {
+namespace {
+
+using namespace test;
+
+CensusCounts runAllUnits(const Census& census) {
+  auto ws = census.makeWorkspace();
+  CensusCounts total, unit;
+  total.clear(table().N);
+  for (std::int64_t u = 0; u < census.unitCount(); ++u) {
+    census.runUnit(u, unit, *ws);
+    total.add(unit);
+  }
+  return total;
+}
+
+CensusFigures censusOf(std::int32_t k) {
+  const ClosureEngine engine;
+  const Census census(engine, k);
+  return censusFigures(table().ne, table().N, k, runAllUnits(census));
+}
+
+// Every k-set of the loaded table, closed by the reference closure; comparability by the reference meet.
+CensusFigures bruteForce(std::int32_t k) {
+  const std::int32_t N = table().N;
+  std::vector<std::vector<bool>> finer(static_cast<std::size_t>(N) + 1, std::vector<bool>(static_cast<std::size_t>(N) + 1));
+  PartitionCode r;
+  for (std::int32_t a = 1; a <= N; ++a) {
+    for (std::int32_t b = 1; b <= N; ++b) {
+      matrixMeet(table().code(a), table().code(b), r.data());
+      finer[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] = placeInSet(r.data()) == a;
+    }
+  }
+  CensusFigures f;
+  f.n = table().ne;
+  f.N = N;
+  f.k = k;
+  f.sizes.assign(static_cast<std::size_t>(N) + 1, 0);
+  std::vector<std::int32_t> set(static_cast<std::size_t>(k));
+  if (k > N) return f;
+  std::iota(set.begin(), set.end(), 1);
+  for (;;) {
+    const std::int32_t size = closedCount(set, Closure::FlagScan);
+    ++f.t;
+    ++f.sizes[static_cast<std::size_t>(size)];
+    f.S += static_cast<Wide>(size);
+    if (size == N) {
+      ++f.g;
+      bool comparable = false;
+      for (const std::int32_t a : set) {
+        for (const std::int32_t b : set) comparable |= a != b && finer[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)];
+      }
+      if (comparable) ++f.nonAntichain;
+    }
+    // The next k-set in lexicographic order.
+    std::int32_t i = k - 1;
+    while (i >= 0 && set[static_cast<std::size_t>(i)] == N - (k - 1 - i)) --i;
+    if (i < 0) break;
+    ++set[static_cast<std::size_t>(i)];
+    for (std::int32_t j = i + 1; j < k; ++j) set[static_cast<std::size_t>(j)] = set[static_cast<std::size_t>(j) - 1] + 1;
+  }
+  return f;
+}
+
+void expectSameFigures(const CensusFigures& census, const CensusFigures& expected) {
+  EXPECT_EQ(census.failedCheck, "");
+  EXPECT_EQ(wideText(census.t), wideText(expected.t));
+  EXPECT_EQ(wideText(census.g), wideText(expected.g));
+  EXPECT_EQ(wideText(census.S), wideText(expected.S));
+  EXPECT_EQ(wideText(census.nonAntichain), wideText(expected.nonAntichain));
+  ASSERT_EQ(census.sizes.size(), expected.sizes.size());
+  for (std::size_t c = 0; c < census.sizes.size(); ++c) {
+    EXPECT_EQ(wideText(census.sizes[c]), wideText(expected.sizes[c])) << "size " << c;
+  }
+}
+
+TEST(Census, EqualsEveryKSetClosedByTheReference) {
+  struct Case { int n; std::int32_t k; };
+  // Part(4) for every k (its 15 partitions hold at most C(15, 7) sets of a
+  // size); Part(5) for the sizes a quick pass over every set affords (the
+  // slow tests take k = 4 and 5).
+  std::vector<Case> cases;
+  for (std::int32_t k = 2; k <= 8; ++k) cases.push_back({4, k});
+  for (std::int32_t k = 2; k <= 3; ++k) cases.push_back({5, k});
+  cases.push_back({3, 4});
+  cases.push_back({3, 6});  // more than N = 5: no set at all
+  for (const Case& c : cases) {
+    SCOPED_TRACE("n=" + std::to_string(c.n) + " k=" + std::to_string(c.k));
+    loadPart(c.n);
+    expectSameFigures(censusOf(c.k), bruteForce(c.k));
+  }
+}
+
+// The whole scan's t, g and average and the sieve's non-antichain count.
+TEST(Census, FourSetsEqualTheScanAndTheSieve) {
+  struct Case { int n; const char* t; const char* g; const char* S; const char* nonAntichain; };
+  const Case cases[] = {
+      {3, "5", "2", "22", "2"},
+      {4, "1365", "50", "10051", "0"},
+      {5, "270725", "5305", "3388445", "0"},
+      {6, "68685050", "1107900", "1662414950", "1800"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    loadPart(c.n);
+    const CensusFigures f = censusOf(4);
+    EXPECT_EQ(f.failedCheck, "");
+    EXPECT_EQ(wideText(f.t), c.t);
+    EXPECT_EQ(wideText(f.g), c.g);
+    EXPECT_EQ(wideText(f.S), c.S);
+    EXPECT_EQ(wideText(f.nonAntichain), c.nonAntichain);
+  }
+}
+
+TEST(Census, UnitsAreTheSameForTheSameTableAndK) {
+  loadPart(5);
+  const ClosureEngine engine;
+  const Census a(engine, 3), b(engine, 3);
+  ASSERT_EQ(a.unitCount(), b.unitCount());
+  auto wa = a.makeWorkspace(), wb = b.makeWorkspace();
+  CensusCounts ca, cb;
+  // Backwards through b: a unit owes nothing to the units run before it.
+  for (std::int64_t u = 0; u < a.unitCount(); ++u) {
+    a.runUnit(u, ca, *wa);
+    b.runUnit(a.unitCount() - 1 - u, cb, *wb);
+    b.runUnit(u, cb, *wb);
+    EXPECT_TRUE(ca == cb) << "unit " << u;
+  }
+}
+
+TEST(Census, FiguresRefuseCountsThatFailTheChecks) {
+  CensusCounts c;
+  c.clear(5);
+  c.sizes[5] = 3;  // not divisible by k = 4
+  EXPECT_NE(censusFigures(3, 5, 4, c).failedCheck, "");
+  c.sizes[5] = 4;  // one set, not C(5, 4) = 5
+  EXPECT_NE(censusFigures(3, 5, 4, c).failedCheck, "");
+}
+
+TEST(Census, WideNumbersAndBinomials) {
+  EXPECT_EQ(wideText(binomial(877, 4)), "24480029875");
+  EXPECT_EQ(wideText(binomial(21147, 8)), "990591271227267332144877442395");
+  EXPECT_EQ(wideText(static_cast<Wide>(-1)), "340282366920938463463374607431768211455");
+  EXPECT_EQ(wideText(binomial(3, 4)), "0");
+}
+
+CensusCounts sampleCounts() {
+  CensusCounts c;
+  c.clear(52);
+  c.sizes[4] = 12;
+  c.sizes[52] = static_cast<Wide>(1) << 100;
+  c.nonAntichain = 7;
+  c.sets = 120;
+  c.orbits = 3;
+  return c;
+}
+
+TEST(CensusJournal, RecordsReadBackWhole) {
+  const CensusCounts c = sampleCounts();
+  const std::string r = journalRecord(41, c);
+  std::int64_t unit = 0;
+  CensusCounts back;
+  ASSERT_TRUE(parseJournalRecord(r.substr(0, r.size() - 1), 52, unit, back));
+  EXPECT_EQ(unit, 41);
+  EXPECT_TRUE(back == c);
+  // Any cut or changed byte is caught.
+  for (std::size_t cut = 0; cut + 1 < r.size(); ++cut) {
+    EXPECT_FALSE(parseJournalRecord(r.substr(0, cut), 52, unit, back)) << cut;
+  }
+  std::string changed = r.substr(0, r.size() - 1);
+  changed[4] = changed[4] == '1' ? '2' : '1';
+  EXPECT_FALSE(parseJournalRecord(changed, 52, unit, back));
+}
+
+TEST(CensusJournal, ReadsFinishedUnitsAndRefusesOthersJournals) {
+  JournalHeader h{"p5.txt", 0x1234, 5, 52, 4, 10};
+  const std::string head = journalHeaderLine(h);
+  const std::string r1 = journalRecord(1, sampleCounts()), r7 = journalRecord(7, sampleCounts());
+
+  JournalContents j = readJournal(head + r1 + r7, h);
+  EXPECT_EQ(j.error, "");
+  EXPECT_EQ(j.doneCount, 2);
+  EXPECT_TRUE(j.done[1] && j.done[7] && !j.done[0]);
+  EXPECT_FALSE(j.droppedLast);
+  EXPECT_EQ(j.keptBytes, head.size() + r1.size() + r7.size());
+  CensusCounts twice = sampleCounts();
+  twice.add(sampleCounts());
+  EXPECT_TRUE(j.total == twice);
+
+  // A kill in the middle of the last record: it is dropped, the rest kept.
+  j = readJournal(head + r1 + r7.substr(0, 20), h);
+  EXPECT_EQ(j.error, "");
+  EXPECT_TRUE(j.droppedLast);
+  EXPECT_EQ(j.doneCount, 1);
+  EXPECT_EQ(j.keptBytes, head.size() + r1.size());
+
+  // A list name with a line end still makes a one-line header.
+  const JournalHeader odd{"odd\nname.txt", 0x1234, 5, 52, 4, 10};
+  EXPECT_EQ(readJournal(journalHeaderLine(odd) + r1, odd).doneCount, 1);
+
+  struct Refused { const char* why; std::string bytes; JournalHeader expected; };
+  const Refused refused[] = {
+      {"other k", head + r1, JournalHeader{"p5.txt", 0x1234, 5, 52, 3, 10}},
+      {"other list file", head + r1, JournalHeader{"p5.txt", 0x9999, 5, 52, 4, 10}},
+      {"other n", head + r1, JournalHeader{"p6.txt", 0x1234, 6, 203, 4, 10}},
+      {"damaged record before the last", head + r1.substr(0, 20) + "\n" + r7, h},
+      {"unit twice", head + r1 + r1, h},
+      {"unit beyond the list", head + journalRecord(10, sampleCounts()), h},
+      {"not a journal", "kspan-census summary\n", h},
+      {"empty", "", h},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.why);
+    EXPECT_NE(readJournal(c.bytes, c.expected).error, "");
+  }
+}
+
+}  // namespace
+}  // namespace equ
