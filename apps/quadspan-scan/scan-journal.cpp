@@ -76,7 +76,10 @@ JournalResume ScanJournal::resume(const std::string& outputName, std::int32_t V)
   std::string bytes;
   const FileRefusal refusal = readWholeFile(name, kMaxJournalBytes, bytes);
   if (refusal != FileRefusal::None) {
-    refuse(outputName, "its journal " + printable(name) + " " + std::string(refusalText(refusal)) + ".");
+    // A scan removes its journal once its file is whole, so a missing one
+    // usually means there is nothing left to continue.
+    const std::string hint = refusal == FileRefusal::Missing ? " (a scan that wrote its report has none left)" : "";
+    refuse(outputName, "its journal " + printable(name) + " " + std::string(refusalText(refusal)) + hint + ".");
   }
   // Whole lines only, each with the offset just after it.
   std::vector<std::string_view> lines;

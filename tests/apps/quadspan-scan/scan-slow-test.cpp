@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <random>
 #include <regex>
 #include <string>
@@ -56,8 +57,13 @@ TEST(ScanContinueSlow, KilledAtRandomMomentsAndContinuedEqualsTheWholeScan) {
                                           "; kill -9 $pid 2>/dev/null; wait $pid",
                                       dir.path());
     ASSERT_TRUE(status == 128 + SIGKILL || status == 0) << status;
-    if (status == 0) break;  // the rest was quicker than the kill
-    ++kills;
+    if (status != 0) ++kills;
+    // A run that ended before the kill, or was killed after its report, has
+    // removed its journal: the file is whole and there is nothing to continue.
+    if (status == 0 || !std::filesystem::exists(dir.file("p6_r1.txt.journal"))) {
+      option.clear();
+      break;
+    }
     option = "--continue=p6_r1.txt";
   }
   if (!option.empty()) {

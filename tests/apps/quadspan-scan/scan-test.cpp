@@ -394,7 +394,7 @@ TEST(ScanContinue, AScanCutOffByAClosedPipeIsCompletedExactly) {
   const test::PlainRun noJournal =
       runPlain("quadspan-scan", {"p6.txt", "2", "--continue=p6_r0.txt"}, nullptr, dir.path(), 300s);
   EXPECT_EQ(noJournal.status, kExitFatal);
-  EXPECT_NE(noJournal.output.find("p6_r0.txt cannot be continued: its journal p6_r0.txt.journal does not exist."),
+  EXPECT_NE(noJournal.output.find("p6_r0.txt cannot be continued: its journal p6_r0.txt.journal does not exist (a scan that wrote its report has none left)."),
             std::string::npos)
       << noJournal.output;
 
