@@ -296,6 +296,13 @@ Census::Census(const ClosureEngine& engine, std::int32_t k) : engine_(engine), k
 Census::~Census() = default;
 
 std::vector<std::int32_t> Census::orbitLeaders(const Rep& rep) const {
+  std::vector<std::int32_t> leaders;
+  orbitsOutside(rep.members, rep.generators, leaders, nullptr);
+  return leaders;
+}
+
+void Census::orbitsOutside(const std::vector<std::int32_t>& members, const std::vector<std::uint8_t>& generators,
+                           std::vector<std::int32_t>& leaders, std::vector<std::int32_t>* sizes) const {
   const Symmetry& s = *sym_;
   std::vector<std::int32_t> root(static_cast<std::size_t>(N_) + 1);
   std::iota(root.begin(), root.end(), 0);
@@ -307,8 +314,8 @@ std::vector<std::int32_t> Census::orbitLeaders(const Rep& rep) const {
     return x;
   };
   const auto n = static_cast<std::size_t>(n_);
-  for (std::size_t at = 0; at + n <= rep.generators.size(); at += n) {
-    const std::uint8_t* perm = &rep.generators[at];
+  for (std::size_t at = 0; at + n <= generators.size(); at += n) {
+    const std::uint8_t* perm = &generators[at];
     for (std::int32_t x = 1; x <= N_; ++x) {
       const std::int32_t a = find(x), b = find(s.image(perm, x));
       // The smaller index stays the root, so each root is its orbit's least member.
@@ -317,13 +324,18 @@ std::vector<std::int32_t> Census::orbitLeaders(const Rep& rep) const {
     }
   }
   // The stabiliser maps the set onto itself, so the members' orbits hold members only.
-  std::vector<std::int32_t> leaders;
+  leaders.clear();
+  std::vector<std::int32_t> count;
+  if (sizes != nullptr) count.assign(static_cast<std::size_t>(N_) + 1, 0);
   for (std::int32_t x = 1; x <= N_; ++x) {
-    if (find(x) == x && std::find(rep.members.begin(), rep.members.end(), x) == rep.members.end()) {
-      leaders.push_back(x);
-    }
+    const std::int32_t r = find(x);
+    if (sizes != nullptr) ++count[static_cast<std::size_t>(r)];
+    if (r == x && std::find(members.begin(), members.end(), x) == members.end()) leaders.push_back(x);
   }
-  return leaders;
+  if (sizes != nullptr) {
+    sizes->clear();
+    for (const std::int32_t x : leaders) sizes->push_back(count[static_cast<std::size_t>(x)]);
+  }
 }
 
 std::unique_ptr<CensusWorkspace> Census::makeWorkspace() const {
@@ -343,7 +355,8 @@ void Census::runUnit(std::int64_t unit, CensusCounts& counts, CensusWorkspace& w
     const std::int32_t y = parent.candidates[static_cast<std::size_t>(c)];
     set = parent.rep.members;
     set.push_back(y);
-    const Symmetry::Canon canon = s.canon(set, nullptr);
+    ws.generators.clear();
+    const Symmetry::Canon canon = s.canon(set, &ws.generators);
     if (!canon.accepted) continue;
     // The orbit of the (k-1)-set: n! renamings over those that fix it.
     const auto weight = static_cast<Wide>(s.factorial / canon.stabiliser);
@@ -353,32 +366,30 @@ void Census::runUnit(std::int64_t unit, CensusCounts& counts, CensusWorkspace& w
     for (std::size_t i = 0; i < set.size(); ++i) {
       for (std::size_t j = i + 1; j < set.size(); ++j) comparableInside |= s.comparable(set[i], set[j]);
     }
+    // The renamings that fix the set permute the k-sets that extend it and
+    // keep their sizes, so one extension per orbit of theirs, counted by
+    // the orbit's size, gives the same sums.
+    if (canon.stabiliser == 1) {
+      ws.ys.clear();
+      for (std::int32_t z = 1; z <= N_; ++z) {
+        if (std::find(set.begin(), set.end(), z) == set.end()) ws.ys.push_back(z);
+      }
+      ws.orbitSizes.assign(ws.ys.size(), 1);
+    } else {
+      orbitsOutside(set, ws.generators, ws.ys, &ws.orbitSizes);
+    }
     const auto m = set.size();
     std::uint16_t* sizes = ws.sizes.data();
-    if (k_ == 4) {
-      // One closure of the triple, extended by every fourth partition.
-      engine_.closeTriple(set[0], set[1], set[2], sizes, *ws.engine);
-    } else {
-      const std::int32_t base = m == 0 ? 0 : engine_.closeSet(set.data(), static_cast<int>(m), *ws.engine);
-      for (std::int32_t z = 1; z <= N_; ++z) {
-        if (base == N_) {
-          sizes[z] = static_cast<std::uint16_t>(N_);  // a generating set stays generating
-          continue;
-        }
-        if (std::find(set.begin(), set.end(), z) != set.end()) continue;
-        set.push_back(z);
-        sizes[z] = static_cast<std::uint16_t>(engine_.closeSet(set.data(), static_cast<int>(m) + 1, *ws.engine));
-        set.pop_back();
-      }
-    }
-    for (std::int32_t z = 1; z <= N_; ++z) {
-      if (std::find(set.begin(), set.end(), z) != set.end()) continue;
+    engine_.closeRow(set.data(), static_cast<int>(m), ws.ys.data(), ws.ys.size(), sizes, *ws.engine);
+    for (std::size_t i = 0; i < ws.ys.size(); ++i) {
+      const std::int32_t z = ws.ys[i];
+      const Wide w = weight * static_cast<Wide>(ws.orbitSizes[i]);
       const std::uint16_t size = sizes[z];
-      counts.sizes[size] += weight;
+      counts.sizes[size] += w;
       if (size == N_) {
         bool comparable = comparableInside;
-        for (std::size_t i = 0; i < m && !comparable; ++i) comparable = s.comparable(set[i], z);
-        if (comparable) counts.nonAntichain += weight;
+        for (std::size_t j = 0; j < m && !comparable; ++j) comparable = s.comparable(set[j], z);
+        if (comparable) counts.nonAntichain += w;
       }
     }
   }

@@ -50,6 +50,9 @@ struct CensusWorkspace {
   std::unique_ptr<EngineWorkspace> engine;
   std::vector<std::uint16_t> sizes;
   std::vector<std::int32_t> members;
+  std::vector<std::uint8_t> generators;    // of the current set's stabiliser
+  std::vector<std::int32_t> ys;            // the extensions to close: one per orbit of the stabiliser
+  std::vector<std::int32_t> orbitSizes;    // and the sizes of those orbits
 };
 
 // Built from the loaded, checked table and an engine of it. The units are
@@ -101,6 +104,10 @@ class Census {
   struct Symmetry;
 
   std::vector<std::int32_t> orbitLeaders(const Rep& rep) const;
+  // The least index of every orbit, under the group the generators span,
+  // of the partitions outside members, ascending; with sizes, the orbits' sizes too.
+  void orbitsOutside(const std::vector<std::int32_t>& members, const std::vector<std::uint8_t>& generators,
+                     std::vector<std::int32_t>& leaders, std::vector<std::int32_t>* sizes) const;
 
   const ClosureEngine& engine_;
   std::int32_t k_ = 0;

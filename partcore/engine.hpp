@@ -130,6 +130,15 @@ class ClosureEngine {
   void closeTriple(std::int32_t i1, std::int32_t i2, std::int32_t i3, const std::int32_t* ys, std::size_t count,
                    std::uint16_t* sizes, EngineWorkspace& ws) const;
 
+  // For m distinct indices B (1 <= m < kMaxMembers): sizes[y] = the size
+  // for B + {y} for each of the count listed y (the size of B itself for y
+  // in B), the other entries untouched. One closure of B and one extension
+  // per y; consecutive calls with the same first two members share what
+  // they learn, as closeTriple's do.
+  static constexpr int kMaxMembers = 16;
+  void closeRow(const std::int32_t* indices, int m, const std::int32_t* ys, std::size_t count, std::uint16_t* sizes,
+                EngineWorkspace& ws) const;
+
   // Meet and join of two table indices, as table indices (for checks; from
   // the tables when the engine has them).
   std::int32_t meetIndex(std::int32_t i, std::int32_t j) const;
@@ -191,8 +200,8 @@ class ClosureEngine {
                     EngineWorkspace& ws) const;
   void beginPair(std::int32_t a1, std::int32_t a2, EngineWorkspace& ws) const;
   template <bool kTables, class YAt, class Emit>
-  void closeTripleWith(std::int32_t a1, std::int32_t a2, std::int32_t a3, YAt&& yAt, std::size_t count,
-                       EngineWorkspace& ws, Emit&& emit) const;
+  void closeRowWith(const std::int32_t* base, int m, YAt&& yAt, std::size_t count, EngineWorkspace& ws,
+                    Emit&& emit) const;
 
   void clearSet(EngineWorkspace& ws) const;
   bool addId(EngineWorkspace& ws, std::int32_t z) const;

@@ -1,4 +1,5 @@
-// triple-closure.cpp - the closures of {i1, i2, i3, y} for every y, closed on from the closure of the triple,
+// triple-closure.cpp - the closures of {i1, i2, i3, y} (or of any small set plus y) for every y, closed on from
+// the closure of the set,
 // and the records a scan of one (i1, i2) pair keeps between triples to cut them short.
 #include "partcore/engine/hot.hpp"
 
@@ -103,11 +104,14 @@ void ClosureEngine::beginPair(std::int32_t a1, std::int32_t a2, EngineWorkspace&
   ws.scan.pairSecond = a2;
 }
 
-// The sizes of the closures of {i1, i2, i3, y} for the table indices
-// y = yAt(0) .. yAt(count - 1), handed to emit in that order; beginPair came first.
+// The sizes of the closures of B + {y}, B the m distinct ids base[0..m), for
+// the table indices y = yAt(0) .. yAt(count - 1), handed to emit in that
+// order; beginPair came first, with base[0] and base[1] when m >= 2. A pair
+// {u, v} that completes {base[0], base[1]} to a generating set is noted only
+// for triples (u the third member), where the four are the whole set.
 template <bool kTables, class YAt, class Emit>
-void ClosureEngine::closeTripleWith(std::int32_t a1, std::int32_t a2, std::int32_t a3, YAt&& yAt, std::size_t count,
-                                    EngineWorkspace& ws, Emit&& emit) const {
+void ClosureEngine::closeRowWith(const std::int32_t* base, int m, YAt&& yAt, std::size_t count, EngineWorkspace& ws,
+                                 Emit&& emit) const {
   const auto words = static_cast<std::size_t>(words_);
   const bool records = N_ <= kTableLimit;
   auto noteCompletes = [&](std::int32_t u, std::int32_t v) {
@@ -118,9 +122,7 @@ void ClosureEngine::closeTripleWith(std::int32_t a1, std::int32_t a2, std::int32
     engine::setBit(row, v);
   };
   clearSet(ws);
-  addId(ws, a1);
-  addId(ws, a2);
-  addId(ws, a3);
+  for (int j = 0; j < m; ++j) addId(ws, base[j]);
   const std::int32_t c3 = closeOnto<kTables>(ws, 0);
   if (c3 == N_) {
     for (std::size_t k = 0; k < count; ++k) emit(N_);
@@ -148,9 +150,9 @@ void ClosureEngine::closeTripleWith(std::int32_t a1, std::int32_t a2, std::int32
       ws.scan.recordSize[xi] = c;
       if (c < N_) {
         std::copy_n(sameAs != nullptr ? sameAs : ws.bits.data(), words, &ws.scan.recordBits[xi * words]);
-      } else {
-        noteCompletes(a3, x);
-        noteCompletes(x, a3);
+      } else if (m == 3) {
+        noteCompletes(base[2], x);
+        noteCompletes(x, base[2]);
       }
     }
     emit(c);
@@ -175,8 +177,9 @@ void ClosureEngine::scanPairImpl(std::int32_t i1, std::int32_t i2, std::vector<s
   const std::int32_t a2 = idOfIndex_[static_cast<std::size_t>(i2)];
   beginPair(a1, a2, ws);
   for (std::int32_t i3 = i2 + 1; i3 <= N_; ++i3) {
-    closeTripleWith<kTables>(
-        a1, a2, idOfIndex_[static_cast<std::size_t>(i3)], [i3](std::size_t k) { return i3 + 1 + static_cast<std::int32_t>(k); },
+    const std::int32_t base[3] = {a1, a2, idOfIndex_[static_cast<std::size_t>(i3)]};
+    closeRowWith<kTables>(
+        base, 3, [i3](std::size_t k) { return i3 + 1 + static_cast<std::int32_t>(k); },
         static_cast<std::size_t>(N_ - i3), ws, [&sizes](std::int32_t c) { sizes.push_back(c); });
   }
 }
@@ -184,26 +187,24 @@ void ClosureEngine::scanPairImpl(std::int32_t i1, std::int32_t i2, std::vector<s
 void ClosureEngine::closeTriple(std::int32_t i1, std::int32_t i2, std::int32_t i3, std::uint16_t* sizes,
                                 EngineWorkspace& ws) const {
   assert(i1 != i2 && i1 != i3 && i2 != i3);
-  const std::int32_t a1 = idOfIndex_[static_cast<std::size_t>(i1)];
-  const std::int32_t a2 = idOfIndex_[static_cast<std::size_t>(i2)];
-  const std::int32_t a3 = idOfIndex_[static_cast<std::size_t>(i3)];
-  beginPair(a1, a2, ws);
+  const std::int32_t base[3] = {idOfIndex_[static_cast<std::size_t>(i1)], idOfIndex_[static_cast<std::size_t>(i2)],
+                                idOfIndex_[static_cast<std::size_t>(i3)]};
+  beginPair(base[0], base[1], ws);
   std::uint16_t* out = sizes + 1;
   auto emit = [&out](std::int32_t c) { *out++ = static_cast<std::uint16_t>(c); };
   auto yAt = [](std::size_t k) { return static_cast<std::int32_t>(k) + 1; };
   if (usesTables())
-    closeTripleWith<true>(a1, a2, a3, yAt, static_cast<std::size_t>(N_), ws, emit);
+    closeRowWith<true>(base, 3, yAt, static_cast<std::size_t>(N_), ws, emit);
   else
-    closeTripleWith<false>(a1, a2, a3, yAt, static_cast<std::size_t>(N_), ws, emit);
+    closeRowWith<false>(base, 3, yAt, static_cast<std::size_t>(N_), ws, emit);
 }
 
 void ClosureEngine::closeTriple(std::int32_t i1, std::int32_t i2, std::int32_t i3, const std::int32_t* ys,
                                 std::size_t count, std::uint16_t* sizes, EngineWorkspace& ws) const {
   assert(i1 != i2 && i1 != i3 && i2 != i3);
-  const std::int32_t a1 = idOfIndex_[static_cast<std::size_t>(i1)];
-  const std::int32_t a2 = idOfIndex_[static_cast<std::size_t>(i2)];
-  const std::int32_t a3 = idOfIndex_[static_cast<std::size_t>(i3)];
-  beginPair(a1, a2, ws);
+  const std::int32_t base[3] = {idOfIndex_[static_cast<std::size_t>(i1)], idOfIndex_[static_cast<std::size_t>(i2)],
+                                idOfIndex_[static_cast<std::size_t>(i3)]};
+  beginPair(base[0], base[1], ws);
   std::size_t at = 0;
   auto emit = [&](std::int32_t c) { sizes[static_cast<std::size_t>(ys[at++])] = static_cast<std::uint16_t>(c); };
   auto yAt = [ys](std::size_t k) {
@@ -211,9 +212,28 @@ void ClosureEngine::closeTriple(std::int32_t i1, std::int32_t i2, std::int32_t i
     return ys[k];
   };
   if (usesTables())
-    closeTripleWith<true>(a1, a2, a3, yAt, count, ws, emit);
+    closeRowWith<true>(base, 3, yAt, count, ws, emit);
   else
-    closeTripleWith<false>(a1, a2, a3, yAt, count, ws, emit);
+    closeRowWith<false>(base, 3, yAt, count, ws, emit);
+}
+
+void ClosureEngine::closeRow(const std::int32_t* indices, int m, const std::int32_t* ys, std::size_t count,
+                             std::uint16_t* sizes, EngineWorkspace& ws) const {
+  assert(m >= 1 && m < kMaxMembers);
+  std::int32_t base[kMaxMembers];
+  for (int j = 0; j < m; ++j) base[j] = idOfIndex_[static_cast<std::size_t>(indices[j])];
+  // A set of one shares nothing with the pair records of another call.
+  beginPair(base[0], m >= 2 ? base[1] : -1, ws);
+  std::size_t at = 0;
+  auto emit = [&](std::int32_t c) { sizes[static_cast<std::size_t>(ys[at++])] = static_cast<std::uint16_t>(c); };
+  auto yAt = [ys](std::size_t k) {
+    assert(ys[k] >= 1);
+    return ys[k];
+  };
+  if (usesTables())
+    closeRowWith<true>(base, m, yAt, count, ws, emit);
+  else
+    closeRowWith<false>(base, m, yAt, count, ws, emit);
 }
 
 void ClosureEngine::scanPair(std::int32_t i1, std::int32_t i2, std::vector<std::int32_t>& sizes,

@@ -2,6 +2,7 @@
 // closeSet and scanPair against closeByFlagScan, closeByMemberList and a table-driven fixed point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <vector>
@@ -221,6 +222,46 @@ TEST(ClosureEngine, CloseTripleGivesTheSizeForEveryFourthPartition) {
       }
     }
     EXPECT_GT(generating, 10);
+  }
+}
+
+// closeRow for sets of one to six members against closeSet, for listed
+// extensions in no particular order. The calls alternate between sets that
+// share their first pair with a triple closed just before (whose learnt
+// completions they may use) and sets that do not.
+TEST(ClosureEngine, CloseRowGivesTheSizeForEveryListedExtension) {
+  loadPart(5, kSmallLimits);
+  const std::int32_t N = table().N;
+  std::vector<std::int32_t> ys;
+  for (std::int32_t y = N; y >= 1; y -= 3) ys.push_back(y);
+  for (std::int32_t y = 2; y <= N; y += 3) ys.push_back(y);
+  const std::vector<std::vector<std::int32_t>> sets = {
+      {9},           {5, 9, 17},       {5, 9},          {5, 9, 41, 2},   {33},
+      {20, 33, 50},  {20, 33, 2, 17, 47}, {20, 33},     {47, 3, 30, 12, 8, 25}, {2, 3},
+  };
+  for (const bool tables : {true, false}) {
+    SCOPED_TRACE(tables ? "tables" : "no tables");
+    const ClosureEngine engine(tables);
+    auto ws = engine.makeWorkspace();
+    auto check = engine.makeWorkspace();
+    std::vector<std::uint16_t> sizes(static_cast<std::size_t>(N) + 1);
+    int generating = 0;
+    for (const auto& base : sets) {
+      SCOPED_TRACE(testing::Message() << "set of " << base.size() << " from " << base[0]);
+      if (base.size() == 3) engine.closeTriple(base[0], base[1], base[2], sizes.data(), *ws);
+      std::fill(sizes.begin(), sizes.end(), 0);
+      engine.closeRow(base.data(), static_cast<int>(base.size()), ys.data(), ys.size(), sizes.data(), *ws);
+      const std::int32_t own = engine.closeSet(base.data(), static_cast<int>(base.size()), *check);
+      for (const std::int32_t y : ys) {
+        std::vector<std::int32_t> set = base;
+        const bool inside = std::find(base.begin(), base.end(), y) != base.end();
+        if (!inside) set.push_back(y);
+        const std::int32_t expected = inside ? own : engine.closeSet(set.data(), static_cast<int>(set.size()), *check);
+        ASSERT_EQ(sizes[static_cast<std::size_t>(y)], expected) << y;
+        generating += expected == N ? 1 : 0;
+      }
+    }
+    EXPECT_GT(generating, 20);
   }
 }
 
