@@ -57,20 +57,6 @@ std::string option(int argc, char** argv, const std::string& name, const std::st
   return otherwise;
 }
 
-std::string hours(double seconds) {
-  char text[64];
-  if (seconds < 120) {
-    std::snprintf(text, sizeof text, "%.1f s", seconds);
-  } else if (seconds < 7200) {
-    std::snprintf(text, sizeof text, "%.1f min", seconds / 60);
-  } else if (seconds < 3 * 86400) {
-    std::snprintf(text, sizeof text, "%.1f h", seconds / 3600);
-  } else {
-    std::snprintf(text, sizeof text, "%.1f days", seconds / 86400);
-  }
-  return text;
-}
-
 // The time C cores take for the given unit times, each unit going to the core
 // that is free first, in the given order.
 double makespan(const std::vector<double>& times, int cores) {
@@ -181,7 +167,7 @@ int main(int argc, char** argv) {
 
   const double total = mean * static_cast<double>(units);
   const double error = std::sqrt(var / static_cast<double>(m)) * static_cast<double>(units);
-  std::printf("whole census: %s of processor time (+- %s, one standard error)\n", hours(total).c_str(), hours(error).c_str());
+  std::printf("whole census: %s of processor time (+- %s, one standard error)\n", durationText(total).c_str(), durationText(error).c_str());
   // All units' times drawn from the sample (a bootstrap), run largest first
   // and in a random order, on each number of cores.
   std::vector<double> all(static_cast<std::size_t>(units));
@@ -193,7 +179,7 @@ int main(int argc, char** argv) {
     const double lpt = makespan(largestFirst, c);
     const double shuffled = makespan(all, c);
     std::printf("%5d cores: %s largest first (%.1f %% busy), %s in a random order; the largest sampled unit %s\n", c,
-                hours(lpt).c_str(), 100 * ideal / lpt, hours(shuffled).c_str(), hours(sorted.back()).c_str());
+                durationText(lpt).c_str(), 100 * ideal / lpt, durationText(shuffled).c_str(), durationText(sorted.back()).c_str());
   }
   return 0;
 }

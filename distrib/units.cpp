@@ -20,6 +20,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/platform.hpp"
+
 #if EQUSPAN_MPI
 #include <mpi.h>
 #endif
@@ -89,23 +91,6 @@ std::string describeLost(const std::vector<LostUnit>& lost) {
     i = j;
   }
   return text;
-}
-
-int processCpuCount() {
-  // The mask is sized for far more CPUs than any node has; sched_getaffinity
-  // fails with EINVAL only when the kernel's mask is larger still.
-  for (int cpus = 1024; cpus <= 65536; cpus *= 2) {
-    cpu_set_t* set = CPU_ALLOC(static_cast<unsigned>(cpus));
-    if (set == nullptr) break;
-    const std::size_t bytes = CPU_ALLOC_SIZE(static_cast<unsigned>(cpus));
-    const int got = sched_getaffinity(0, bytes, set);
-    const int count = got == 0 ? CPU_COUNT_S(bytes, set) : 0;
-    CPU_FREE(set);
-    if (got == 0) return std::max(count, 1);
-    if (errno != EINVAL) break;
-  }
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : static_cast<int>(cores);
 }
 
 namespace {
@@ -230,7 +215,10 @@ class LocalPool {
   std::vector<std::thread> threads_;
 };
 
-int threadsOf(const UnitsOptions& options) { return options.threads > 0 ? options.threads : processCpuCount(); }
+// The CPUs this process may run on, so that P ranks on a node, each bound to
+// its share by mpirun or the scheduler, start P x their share of threads and
+// never more than the node's allocation.
+int threadsOf(const UnitsOptions& options) { return options.threads > 0 ? options.threads : usableCpuCount(); }
 bool stopSet(const UnitsOptions& options) { return options.stop != nullptr && options.stop->load(); }
 
 std::string failureText(int rank, std::int64_t id, const std::string& what) {

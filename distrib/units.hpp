@@ -51,11 +51,6 @@ class UnitLedger {
   std::map<std::int64_t, int> holder_;
 };
 
-// CPUs this process may run on (its affinity mask), so that P ranks on a node,
-// each bound to its share by mpirun or the scheduler, start P x their share
-// of threads and never more than the node's allocation.
-int processCpuCount();
-
 // The processes of the run. Without mpirun (or in a build without MPI) it is
 // this process alone, rank 0 of 1.
 struct ProcessGroup {
@@ -104,7 +99,7 @@ using UnitRun = std::function<std::string(std::int64_t id, int worker)>;
 using UnitDone = std::function<void(std::int64_t id, std::string_view bytes)>;
 
 struct UnitsOptions {
-  int threads = 0;  // computing threads on this process; 0: processCpuCount()
+  int threads = 0;  // computing threads on this process; 0: usableCpuCount()
   // Set by the caller's signal handler; any rank's stop stops every rank.
   const std::atomic<bool>* stop = nullptr;
   // How long rank 0 waits for the other ranks to answer a stop. mpirun sends

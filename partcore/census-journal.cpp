@@ -1,9 +1,6 @@
 // census-journal.cpp - writing and reading the census journal.
 #include "partcore/census-journal.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <limits>
 
@@ -187,62 +184,46 @@ JournalContents readJournal(const std::string& bytes, const JournalHeader& expec
   return j;
 }
 
-namespace {
-void writeAll(int fd, std::string_view text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      errorStop(ioErrorMessage(errno));
-    }
-    done += static_cast<std::size_t>(w);
-  }
-}
-}  // namespace
-
 JournalFile::~JournalFile() { close(); }
 
 bool JournalFile::create(const std::string& name, const JournalHeader& header) {
   close();
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (errno == EEXIST) return false;
-    errorStop(ioErrorMessage(errno));
-  }
-  fd_ = fd;
-  writeAll(fd_, journalHeaderLine(header));
-  sync();
+  if (!file_.createExclusive(name)) return false;
+  // The journal holds finished work from its first record on: it is kept
+  // whatever ends the run.
+  file_.commit();
+  file_.write(journalHeaderLine(header));
+  file_.sync();
   return true;
 }
 
 void JournalFile::reopen(const std::string& name, std::uint64_t keptBytes) {
   close();
-  const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) errorStop(ioErrorMessage(errno));
-  fd_ = fd;
   // A damaged last record is cut off, so the next record starts a line of its own.
-  if (::ftruncate(fd_, static_cast<off_t>(keptBytes)) != 0) errorStop(ioErrorMessage(errno));
-  sync();
+  if (file_.continueExisting(name, static_cast<std::int64_t>(keptBytes)) != FileRefusal::None) {
+    errorStop("Cannot reopen the journal " + name);
+  }
+  file_.sync();
 }
 
 void JournalFile::append(std::string_view record) {
-  if (fd_ < 0) errorStop("File not open");
-  writeAll(fd_, record);
-  if (monotonicMillis() - lastSync_ >= kSyncMillis) sync();
+  if (!file_.isOpen()) errorStop("File not open");
+  file_.write(record);
+  if (file_.syncDue(kSyncMillis)) {
+    file_.sync();
+  } else {
+    file_.flush();
+  }
 }
 
 void JournalFile::sync() {
-  if (fd_ < 0) return;
-  if (::fsync(fd_) != 0) errorStop(ioErrorMessage(errno));
-  lastSync_ = monotonicMillis();
+  if (file_.isOpen()) file_.sync();
 }
 
 void JournalFile::close() {
-  if (fd_ < 0) return;
-  sync();
-  ::close(fd_);
-  fd_ = -1;
+  if (!file_.isOpen()) return;
+  file_.sync();
+  file_.close();
 }
 
 }  // namespace equ

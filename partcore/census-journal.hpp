@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "partcore/census.hpp"
+#include "platform/platform.hpp"
 
 namespace equ {
 
@@ -62,8 +63,7 @@ class JournalFile {
   static constexpr std::int64_t kSyncMillis = 5000;
 
  private:
-  int fd_ = -1;
-  std::int64_t lastSync_ = 0;
+  OutputFile file_;
 };
 
 }  // namespace equ

@@ -181,6 +181,7 @@ bool OutputFile::createExclusive(const std::string& name) {
     errorStop(ioErrorMessage(errno));
   }
   fd_ = fd;
+  lastSync_ = monotonicMillis();
   committed_ = false;
   drained_ = 0;
   name_ = name;
@@ -204,6 +205,7 @@ FileRefusal OutputFile::continueExisting(const std::string& name, std::int64_t l
     errorStop(ioErrorMessage(err));
   }
   fd_ = fd;
+  lastSync_ = monotonicMillis();
   committed_ = true;  // the user's file already
   drained_ = length;
   name_ = name;
@@ -241,7 +243,10 @@ void OutputFile::flush() {
 void OutputFile::sync() {
   flush();
   if (fdatasync(fd_) != 0 && errno != EINVAL) errorStop(ioErrorMessage(errno));
+  lastSync_ = monotonicMillis();
 }
+
+bool OutputFile::syncDue(std::int64_t everyMillis) const { return monotonicMillis() - lastSync_ >= everyMillis; }
 
 void OutputFile::commit() {
   flush();
@@ -491,20 +496,36 @@ std::uint64_t clockSeed() {
 std::int32_t usableCpuCount() {
   // The affinity mask, not the machine: under taskset or a cluster job's CPU
   // set the process may run on fewer CPUs than there are. The mask is sized
-  // for up to 4096 CPUs; a larger machine falls back to the core count.
-  constexpr int kMaxCpus = 4096;
-  cpu_set_t* set = CPU_ALLOC(kMaxCpus);
-  int count = 0;
-  if (set != nullptr) {
-    const std::size_t size = CPU_ALLOC_SIZE(kMaxCpus);
-    if (::sched_getaffinity(0, size, set) == 0) count = CPU_COUNT_S(size, set);
+  // for far more CPUs than any node has; sched_getaffinity fails with EINVAL
+  // only when the kernel's mask is larger still, and then a larger one is tried.
+  for (int cpus = 1024; cpus <= 65536; cpus *= 2) {
+    cpu_set_t* set = CPU_ALLOC(static_cast<unsigned>(cpus));
+    if (set == nullptr) break;
+    const std::size_t bytes = CPU_ALLOC_SIZE(static_cast<unsigned>(cpus));
+    const int got = ::sched_getaffinity(0, bytes, set);
+    const int count = got == 0 ? CPU_COUNT_S(bytes, set) : 0;
     CPU_FREE(set);
+    if (got == 0) return std::max(count, 1);
+    if (errno != EINVAL) break;
   }
-  if (count <= 0) {
-    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-    count = online > 0 ? static_cast<int>(online) : 1;
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<std::int32_t>(online) : 1;
+}
+
+std::string durationText(double seconds) {
+  char text[64];
+  if (seconds < 10) {
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+  } else if (seconds < 120) {
+    std::snprintf(text, sizeof text, "%.0f s", seconds);
+  } else if (seconds < 7200) {
+    std::snprintf(text, sizeof text, "%.1f min", seconds / 60);
+  } else if (seconds < 3 * 86400) {
+    std::snprintf(text, sizeof text, "%.2f h", seconds / 3600);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f days", seconds / 86400);
   }
-  return count;
+  return text;
 }
 
 }  // namespace equ

@@ -122,6 +122,9 @@ class OutputFile : public Sink {
   void flush();
   // flush, then waits until the data is on the disk itself.
   void sync();
+  // Whether everyMillis have passed since the last sync (or the opening):
+  // journals sync at most that often, since one sync costs milliseconds.
+  bool syncDue(std::int64_t everyMillis) const;
   // From now on the file is the user's: flushed, and kept whatever happens.
   void commit();
   bool committed() const { return committed_; }
@@ -139,6 +142,7 @@ class OutputFile : public Sink {
   void drain();
   int fd_ = -1;
   bool committed_ = false;
+  std::int64_t lastSync_ = 0;
   std::int64_t drained_ = 0;  // bytes handed to the system, from the start of the file
   std::string name_;
   std::string buffer_;
@@ -203,6 +207,8 @@ std::int64_t monotonicMillis();
 std::uint64_t clockSeed();
 // The number of CPUs this process may run on (its affinity mask), at least 1.
 std::int32_t usableCpuCount();
+// A length of time for people: "8.5 s", "42 s", "3.5 min", "2.75 h", "4.2 days".
+std::string durationText(double seconds);
 
 // Terminal state: restores the settings found at start; safe in a signal handler.
 void restoreTerminal();

@@ -63,13 +63,6 @@ void reportPlatformError(std::string_view message) {
 std::atomic<bool> gInterrupted{false};
 extern "C" void onInterrupt(int) { gInterrupted.store(true); }
 
-int affinityThreads() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
-  return std::max(1, CPU_COUNT(&set));
-}
-
 std::string readWhole(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   std::ostringstream s;
@@ -99,18 +92,6 @@ std::string ratio(Wide num, Wide den, int decimals) {
   const long double v = static_cast<long double>(num) / static_cast<long double>(den);
   char text[64];
   std::snprintf(text, sizeof text, "%.*Lf", decimals, v);
-  return text;
-}
-
-std::string duration(double seconds) {
-  char text[64];
-  if (seconds < 120) {
-    std::snprintf(text, sizeof text, "%.0f s", seconds);
-  } else if (seconds < 7200) {
-    std::snprintf(text, sizeof text, "%.1f min", seconds / 60);
-  } else {
-    std::snprintf(text, sizeof text, "%.2f h", seconds / 3600);
-  }
   return text;
 }
 
@@ -175,8 +156,8 @@ int runSample(const Census& census, const Options& o) {
   const double error = std::sqrt(std::max(var, 0.0) / std::max(m, 1.0)) * static_cast<double>(units);
   std::cout << "sample: " << take << " of " << units << " units (seed " << o.seed << "), " << orbits
             << " orbits closed in " << wall << " s on " << o.threads << " threads\n"
-            << "mean processor time of a unit " << mean << " s; the whole census: about " << duration(total)
-            << " of one thread (+- " << duration(error) << "), " << duration(total / o.threads) << " on "
+            << "mean processor time of a unit " << mean << " s; the whole census: about " << durationText(total)
+            << " of one thread (+- " << durationText(error) << "), " << durationText(total / o.threads) << " on "
             << o.threads << " threads\n";
   return kExitOk;
 }
@@ -258,7 +239,7 @@ int runKspanCensus(int argc, const char* const* argv) {
     const int status = app.exit(e);
     return status == 0 ? kExitOk : kExitFatal;
   }
-  if (o.threads == 0) o.threads = affinityThreads();
+  if (o.threads == 0) o.threads = usableCpuCount();
   // Under mpirun every rank loads the table and builds the same units; rank 0
   // alone reads and writes the journal, the report and the summary.
   const ProcessGroup& group = startProcessGroup();
@@ -356,7 +337,7 @@ int runKspanCensus(int argc, const char* const* argv) {
       const double rate = static_cast<double>(finished) / std::max(seconds, 1e-3);
       const auto left = static_cast<double>(static_cast<std::int64_t>(todo.size()) - finished);
       std::cerr << kProgram << ": " << (resumed + finished) << "/" << units << " units, " << rate
-                << " units/s, about " << duration(left / std::max(rate, 1e-9)) << " left" << std::endl;
+                << " units/s, about " << durationText(left / std::max(rate, 1e-9)) << " left" << std::endl;
     }
   };
   UnitsOutcome spread;

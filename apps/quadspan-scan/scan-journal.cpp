@@ -68,7 +68,6 @@ void ScanJournal::create(const std::string& outputName, std::int32_t V, std::int
   file_.line(tableIdentity());
   file_.line(detailLine(V));
   file_.line("start " + std::to_string(s) + " " + (startGiven ? "1" : "0") + " " + std::to_string(outputLength));
-  lastSync_ = monotonicMillis();
 }
 
 JournalResume ScanJournal::resume(const std::string& outputName, std::int32_t V) {
@@ -133,20 +132,17 @@ JournalResume ScanJournal::resume(const std::string& outputName, std::int32_t V)
   if (file_.continueExisting(name, journalLength) != FileRefusal::None) {
     refuse(outputName, "its journal " + printable(name) + " cannot be written.");
   }
-  lastSync_ = monotonicMillis();
   return r;
 }
 
 void ScanJournal::record(std::int32_t i1, const ScanCounts& counts, OutputFile& out) {
   out.flush();
-  const std::int64_t now = monotonicMillis();
-  const bool syncNow = now - lastSync_ >= kSyncEveryMs;
+  const bool syncNow = file_.syncDue(kSyncEveryMs);
   if (syncNow) out.sync();
   file_.line("i1 " + std::to_string(i1) + " " + std::to_string(counts.t) + " " + std::to_string(counts.g) + " " +
              std::to_string(counts.S) + " " + std::to_string(out.length()));
   if (syncNow) {
     file_.sync();
-    lastSync_ = now;
   } else {
     file_.flush();
   }

@@ -47,7 +47,6 @@ class ScanJournal {
 
  private:
   OutputFile file_;
-  std::int64_t lastSync_ = 0;
 };
 
 // The identity of the table a journal was made for: n, N and a hash of

@@ -42,23 +42,6 @@ TEST(UnitsText, NamesLostUnitsAndSilentRanks) {
             "units not finished: rank 0: unit 3; rank 1: unit 17");
 }
 
-TEST(ProcessCpuCount, FollowsTheAffinityMask) {
-  cpu_set_t saved;
-  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
-  EXPECT_EQ(processCpuCount(), CPU_COUNT(&saved));
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (std::size_t c = 0; c < CPU_SETSIZE; ++c) {
-    if (CPU_ISSET(c, &saved)) {
-      CPU_SET(c, &one);
-      break;
-    }
-  }
-  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-  EXPECT_EQ(processCpuCount(), 1);
-  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
-}
-
 std::vector<WorkUnit> someUnits(std::int64_t count) {
   std::vector<WorkUnit> units;
   for (std::int64_t id = 0; id < count; ++id) units.push_back({id * 3 + 1, static_cast<double>(id % 7)});

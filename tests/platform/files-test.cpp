@@ -3,6 +3,7 @@
 // output file, shown text, and the messages of the error stop for what escapes.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -157,6 +158,31 @@ TEST(ErrorStopMessage, WhatEscapesIsNamedPlainly) {
 }
 
 // The thread-start seam fails starts as the system does, then lets them go again.
+TEST(UsableCpuCount, FollowsTheAffinityMask) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(usableCpuCount(), CPU_COUNT(&saved));
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (std::size_t c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &saved)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(usableCpuCount(), 1);
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+}
+
+TEST(DurationText, PicksAUnitPeopleRead) {
+  const struct {
+    double seconds;
+    const char* text;
+  } cases[] = {{0.04, "0.0 s"}, {8.46, "8.5 s"}, {42.4, "42 s"}, {210, "3.5 min"}, {9900, "2.75 h"}, {363000, "4.2 days"}};
+  for (const auto& c : cases) EXPECT_EQ(durationText(c.seconds), c.text) << c.seconds;
+}
+
 TEST(ThreadStarts, LimitFailsLaterStartsLikeTheSystem) {
   limitThreadStarts(1);
   EXPECT_NO_THROW(checkThreadStart());
