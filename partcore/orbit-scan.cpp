@@ -18,11 +18,11 @@ constexpr std::int32_t kScanMaxElements = 7;  // 7! renamings; the scan holds at
 
 // A row that finds sizes of its canonical triple unknown finds all unknown
 // ones at once when they are at most this many times its own. Measured on
-// ranges of Part(7) and the whole scan of Part(6): up to 4 a range from 700
-// finds the same 10.6 million sizes as with 1 (8 finds 18.8 million, 16 finds
-// 45 million); a whole scan, whose triples would all be filled anyway, pays a
-// few per cent more than with every triple filled at its first row, as an
-// extension among few others makes less use of the closures found before it.
+// ranges of Part(7): up to 4 a range from 700 finds the same 10.6 million
+// sizes as with 1 (8 finds 18.8 million, 16 finds 45 million). A whole scan
+// fills every triple at its first row instead (wholeTriples): in pieces it
+// cost 4 % more instructions, as an extension among few others makes less
+// use of the closures found before it.
 constexpr std::int64_t kFillAll = 4;
 
 // Block numbers of the elements in order of first appearance, 3 bits each.
@@ -41,7 +41,7 @@ std::uint32_t packBlocks(const std::uint8_t* blockOf, std::int32_t n) {
 
 }  // namespace
 
-OrbitScanner::OrbitScanner(const ClosureEngine& engine) : engine_(engine) {
+OrbitScanner::OrbitScanner(const ClosureEngine& engine, bool wholeTriples) : engine_(engine), wholeTriples_(wholeTriples) {
   const PartitionTable& tab = table();
   n_ = tab.ne;
   N_ = tab.N;
@@ -208,7 +208,7 @@ bool OrbitScanner::fillRow(TripleSizes* triple, std::int32_t r1, std::int32_t r2
     // unknown sizes are few beside the row's own, all of them are found at
     // once, so that a triple met by many rows is closed a few times, not
     // once per row, and a row never pays more than kFillAll times its share.
-    if (static_cast<std::int64_t>(unknown) <= kFillAll * static_cast<std::int64_t>(ys.size())) {
+    if (wholeTriples_ || static_cast<std::int64_t>(unknown) <= kFillAll * static_cast<std::int64_t>(ys.size())) {
       ys.clear();
       for (std::int32_t y = 1; y <= N_; ++y)
         if (triple[static_cast<std::size_t>(y)].load(std::memory_order_relaxed) == 0) ys.push_back(y);

@@ -31,7 +31,10 @@ struct EngineWorkspace;
 // each, pays for the sets it visits instead of for whole triples.
 class OrbitScanner {
  public:
-  explicit OrbitScanner(const ClosureEngine& engine);
+  // wholeTriples: a triple's unknown sizes are all found at the first row
+  // that needs any, as a scan from i1 = 1 will need them all; filling them
+  // in pieces would only cost it more.
+  explicit OrbitScanner(const ClosureEngine& engine, bool wholeTriples = false);
   ~OrbitScanner();
   OrbitScanner(const OrbitScanner&) = delete;
   OrbitScanner& operator=(const OrbitScanner&) = delete;
@@ -92,6 +95,7 @@ class OrbitScanner {
   }
 
   const ClosureEngine& engine_;
+  bool wholeTriples_ = false;
   std::int32_t n_ = 0;
   std::int32_t N_ = 0;
   std::int32_t renamings_ = 0;               // n!
