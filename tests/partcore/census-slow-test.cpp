@@ -49,17 +49,28 @@ TEST(CensusSlow, Part5FourAndFiveSetsEqualEverySetClosedByTheReference) {
   const std::int32_t N = table().N;
   for (const int k : {4, 5}) {
     SCOPED_TRACE(k);
+    // Every k-set with the reference closure, one unit per least member,
+    // on two threads (the reference is slow: 2.6 million five-sets).
     std::vector<Wide> sizes(static_cast<std::size_t>(N) + 1, 0);
-    std::vector<std::int32_t> set(static_cast<std::size_t>(k));
-    std::iota(set.begin(), set.end(), 1);
-    for (;;) {
-      ++sizes[static_cast<std::size_t>(closedCount(set, Closure::FlagScan))];
-      int i = k - 1;
-      while (i >= 0 && set[static_cast<std::size_t>(i)] == N - (k - 1 - i)) --i;
-      if (i < 0) break;
-      ++set[static_cast<std::size_t>(i)];
-      for (int j = i + 1; j < k; ++j) set[static_cast<std::size_t>(j)] = set[static_cast<std::size_t>(j) - 1] + 1;
-    }
+    runOrdered<std::vector<Wide>>(
+        2, N - k + 1,
+        [&](std::int64_t unit, std::vector<Wide>& part, int) {
+          part.assign(static_cast<std::size_t>(N) + 1, 0);
+          std::vector<std::int32_t> set(static_cast<std::size_t>(k));
+          std::iota(set.begin(), set.end(), static_cast<std::int32_t>(unit) + 1);
+          for (;;) {
+            ++part[static_cast<std::size_t>(closedCount(set, Closure::FlagScan))];
+            int i = k - 1;
+            while (i >= 1 && set[static_cast<std::size_t>(i)] == N - (k - 1 - i)) --i;
+            if (i < 1) break;
+            ++set[static_cast<std::size_t>(i)];
+            for (int j = i + 1; j < k; ++j) set[static_cast<std::size_t>(j)] = set[static_cast<std::size_t>(j) - 1] + 1;
+          }
+        },
+        [&](std::int64_t, std::vector<Wide>& part) {
+          for (std::size_t c = 0; c < part.size(); ++c) sizes[c] += part[c];
+          return true;
+        });
     const ClosureEngine engine;
     const Census census(engine, k);
     const CensusFigures f = censusFigures(5, N, k, runAllUnits(census, 2));
