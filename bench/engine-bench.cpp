@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -233,6 +234,45 @@ int sliceCommand(int argc, char** argv) {
   return 0;
 }
 
+// row n count [seed]: the rows of `count` random triples, each closed once and
+// extended by every partition (closeRow, as kspan-census does for k = 4),
+// one thread. Prints one line per row and one of totals.
+int rowCommand(int argc, char** argv) {
+  const int n = std::atoi(argv[2]);
+  const int count = std::atoi(argv[3]);
+  const auto seed = static_cast<std::uint64_t>(argc > 4 ? std::atoll(argv[4]) : 1);
+  const ClosureEngine& engine = usePart(n);
+  const std::int32_t N = equ::table().N;
+  auto ws = engine.makeWorkspace();
+  std::mt19937_64 random(seed);
+  std::uniform_int_distribution<std::int32_t> pick(1, N);
+  std::vector<std::int32_t> ys(static_cast<std::size_t>(N));
+  std::iota(ys.begin(), ys.end(), 1);
+  std::vector<std::uint16_t> sizes(static_cast<std::size_t>(N) + 1);
+  double total = 0;
+  for (int r = 0; r < count; ++r) {
+    std::int32_t set[3];
+    do {
+      for (std::int32_t& x : set) x = pick(random);
+    } while (set[0] == set[1] || set[0] == set[2] || set[1] == set[2]);
+    const auto start = std::chrono::steady_clock::now();
+    engine.closeRow(set, 3, ys.data(), ys.size(), sizes.data(), *ws);
+    const double seconds = secondsSince(start);
+    total += seconds;
+    std::int64_t sum = 0, generating = 0;
+    for (std::int32_t y = 1; y <= N; ++y) {
+      sum += sizes[static_cast<std::size_t>(y)];
+      generating += sizes[static_cast<std::size_t>(y)] == N ? 1 : 0;
+    }
+    std::printf("{\"row\": [%d, %d, %d], \"seconds\": %.3f, \"mean size\": %.1f, \"generating\": %lld}\n", set[0],
+                set[1], set[2], seconds, static_cast<double>(sum) / N, static_cast<long long>(generating));
+    std::fflush(stdout);
+  }
+  std::printf("{\"n\": %d, \"rows\": %d, \"seconds per row\": %.3f, \"microseconds per extension\": %.2f}\n", n,
+              count, total / count, 1e6 * total / count / N);
+  return 0;
+}
+
 // range n s threads [direct]: every set with i1 >= s, through the orbit
 // scanner as quadspan-scan closes them (a fresh scanner, so nothing of an
 // earlier range is known), or with `direct` through the engine's scanPair,
@@ -326,6 +366,7 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "scan") == 0) return scanCommand(argc, argv);
   if (argc >= 4 && std::strcmp(argv[1], "slice") == 0) return sliceCommand(argc, argv);
   if (argc >= 4 && std::strcmp(argv[1], "range") == 0) return rangeCommand(argc, argv);
+  if (argc >= 4 && std::strcmp(argv[1], "row") == 0) return rowCommand(argc, argv);
   if (argc >= 4 && std::strcmp(argv[1], "rangeref") == 0) return rangeReferenceCommand(argc, argv);
   registerCases();
   benchmark::Initialize(&argc, argv);

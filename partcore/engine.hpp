@@ -152,6 +152,10 @@ class ClosureEngine {
   // Largest N for which the meet and join tables are built. Above it the
   // engine computes each meet and join on the block masks.
   static constexpr std::int32_t kTableLimit = 4140;
+  // Largest N for which a row (closeTriple, closeRow, scanPair) records its
+  // closures: two N x N bit tables a thread, 112 MB for Part(9). The records
+  // make Part(9)'s rows of large sublattices tens of times faster.
+  static constexpr std::int32_t kRecordLimit = 21147;
   // Whether building the tables pays for a run of about `sets` closures of
   // random sets: always for N <= 877, where they take a few milliseconds;
   // up to kTableLimit (Part(8)) once the run is long enough for the time the

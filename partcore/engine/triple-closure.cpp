@@ -87,7 +87,7 @@ std::int32_t ClosureEngine::closeWithRecords(EngineWorkspace& ws, std::int32_t x
 // the pairs known to complete {i1, i2}, which stay valid while the pair does.
 void ClosureEngine::beginPair(std::int32_t a1, std::int32_t a2, EngineWorkspace& ws) const {
   const auto words = static_cast<std::size_t>(words_);
-  if (N_ <= kTableLimit && ws.scan.recordStamp.empty()) {
+  if (N_ <= kRecordLimit && ws.scan.recordStamp.empty()) {
     const auto n = static_cast<std::size_t>(N_);
     ws.scan.recordStamp.assign(n, 0);
     ws.scan.recordSize.assign(n, 0);
@@ -113,7 +113,7 @@ template <bool kTables, class YAt, class Emit>
 void ClosureEngine::closeRowWith(const std::int32_t* base, int m, YAt&& yAt, std::size_t count, EngineWorkspace& ws,
                                  Emit&& emit) const {
   const auto words = static_cast<std::size_t>(words_);
-  const bool records = N_ <= kTableLimit;
+  const bool records = N_ <= kRecordLimit;
   auto noteCompletes = [&](std::int32_t u, std::int32_t v) {
     std::uint64_t* row = &ws.scan.completes[static_cast<std::size_t>(u) * words];
     bool fresh = true;

@@ -1,5 +1,6 @@
 // engine-slow-test.cpp - the engine against the oracle on the larger tables: random
-// 4-sets and scanPair rows of Part(7), random k-sets (k = 2..8) of Part(8).
+// 4-sets and scanPair rows of Part(7), random k-sets (k = 2..8) of Part(8), and
+// rows of Part(10), where the engine keeps no records of a row's closures.
 #include <gtest/gtest.h>
 
 #include "support/engine-oracle.hpp"
@@ -48,6 +49,31 @@ TEST(ClosureEngineSlow, RandomKSetsOfPart8) {
       ASSERT_EQ(engine.meetIndex(i, j), computed.meetIndex(i, j)) << i << " " << j;
       ASSERT_EQ(engine.joinIndex(i, j), computed.joinIndex(i, j)) << i << " " << j;
     }
+}
+
+// Above kRecordLimit a row's closures are not recorded (their bits would
+// take gigabytes a thread): closeRow on Part(10) against closeSet, for a few
+// listed extensions of triples that generate little and much.
+TEST(ClosureEngineSlow, RowsOfPart10WithoutRecords) {
+  loadPart(10);
+  const ClosureEngine engine;
+  ASSERT_GT(table().N, ClosureEngine::kRecordLimit);
+  auto ws = engine.makeWorkspace();
+  auto check = engine.makeWorkspace();
+  std::mt19937_64 rng(10);
+  std::vector<std::uint16_t> sizes(static_cast<std::size_t>(table().N) + 1);
+  for (int r = 0; r < 3; ++r) {
+    const std::vector<std::int32_t> base = randomSet(rng, table().N, 3);
+    std::vector<std::int32_t> ys = randomSet(rng, table().N, 12);
+    ys.push_back(base[1]);
+    engine.closeRow(base.data(), 3, ys.data(), ys.size(), sizes.data(), *ws);
+    for (const std::int32_t y : ys) {
+      std::vector<std::int32_t> set = base;
+      if (y != base[1]) set.push_back(y);
+      ASSERT_EQ(sizes[static_cast<std::size_t>(y)], engine.closeSet(set.data(), static_cast<int>(set.size()), *check))
+          << r << " " << y;
+    }
+  }
 }
 
 }  // namespace

@@ -265,9 +265,10 @@ TEST(ClosureEngine, CloseRowGivesTheSizeForEveryListedExtension) {
   }
 }
 
-// Above the table limit scanPair keeps no records; its rows of Part(9)
-// against closeSet, and the small closures against the reference.
-TEST(ClosureEngine, ScanPairWithoutRecords) {
+// Above the table limit meets and joins are computed, and the rows keep
+// their records all the same: scanPair's rows of Part(9) against closeSet,
+// and the small closures against the reference.
+TEST(ClosureEngine, ScanPairWithoutTables) {
   loadPart(9);
   const ClosureEngine engine;
   auto ws = engine.makeWorkspace();
