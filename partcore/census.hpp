@@ -82,6 +82,14 @@ class Census {
     return u.to - u.from;
   }
 
+  // Candidates of all the units that share this unit's representative of
+  // (k-2)-sets. Units of one representative run faster one after another on
+  // a thread, which keeps what it learnt about the representative's pair.
+  std::int32_t parentCandidates(std::int64_t unit) const {
+    const Unit& u = units_[static_cast<std::size_t>(unit)];
+    return static_cast<std::int32_t>(parents_[static_cast<std::size_t>(u.parent)].candidates.size());
+  }
+
   // Orbit representatives of (k-2)-sets (the units' first members).
   std::int64_t parentCount() const { return static_cast<std::int64_t>(parents_.size()); }
 

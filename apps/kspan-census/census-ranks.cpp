@@ -39,8 +39,12 @@ UnitsOutcome runCensusOverRanks(const Census& census, const std::vector<std::int
                                 const std::atomic<bool>& stop, const CensusDeliver& deliver) {
   std::vector<WorkUnit> units;
   units.reserve(todo.size());
-  // A unit's time grows with the candidates it tries.
-  for (const std::int64_t u : todo) units.push_back({u, static_cast<double>(census.unitCandidates(u))});
+  // A unit's time grows with the candidates it tries; the units of one
+  // representative go out one after another (largest representatives
+  // first), so that a rank's thread keeps what it learnt about the
+  // representative's pair from one unit to the next, as in a one-process
+  // run (handing out single units largest first cost 10 % on Part(7)).
+  for (const std::int64_t u : todo) units.push_back({u, static_cast<double>(census.parentCandidates(u))});
   const std::int32_t N = table().N;
   const UnitDone done = [&](std::int64_t id, std::string_view bytes) {
     CensusCounts counts;
