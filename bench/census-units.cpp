@@ -11,6 +11,7 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <queue>
 #include <random>
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
   std::vector<double> seconds(m);
   std::vector<std::int32_t> candidates(m);
   std::atomic<std::size_t> next{0};
+  std::mutex printing;
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&] {
@@ -124,6 +126,10 @@ int main(int argc, char** argv) {
         census.runUnit(ids[i], counts, *ws);
         seconds[i] = threadSeconds() - t0;
         candidates[i] = census.unitCandidates(ids[i]);
+        // Each unit as it ends, so that a long sample stopped early still tells something.
+        const std::lock_guard<std::mutex> lock(printing);
+        std::fprintf(stderr, "unit %lld (%d candidates): %.3f s\n", static_cast<long long>(ids[i]), candidates[i],
+                     seconds[i]);
       }
     });
   }
