@@ -202,19 +202,8 @@ void ClosureEngine::closeTriple(std::int32_t i1, std::int32_t i2, std::int32_t i
 void ClosureEngine::closeTriple(std::int32_t i1, std::int32_t i2, std::int32_t i3, const std::int32_t* ys,
                                 std::size_t count, std::uint16_t* sizes, EngineWorkspace& ws) const {
   assert(i1 != i2 && i1 != i3 && i2 != i3);
-  const std::int32_t base[3] = {idOfIndex_[static_cast<std::size_t>(i1)], idOfIndex_[static_cast<std::size_t>(i2)],
-                                idOfIndex_[static_cast<std::size_t>(i3)]};
-  beginPair(base[0], base[1], ws);
-  std::size_t at = 0;
-  auto emit = [&](std::int32_t c) { sizes[static_cast<std::size_t>(ys[at++])] = static_cast<std::uint16_t>(c); };
-  auto yAt = [ys](std::size_t k) {
-    assert(ys[k] >= 1);
-    return ys[k];
-  };
-  if (usesTables())
-    closeRowWith<true>(base, 3, yAt, count, ws, emit);
-  else
-    closeRowWith<false>(base, 3, yAt, count, ws, emit);
+  const std::int32_t set[3] = {i1, i2, i3};
+  closeRow(set, 3, ys, count, sizes, ws);
 }
 
 void ClosureEngine::closeRow(const std::int32_t* indices, int m, const std::int32_t* ys, std::size_t count,
