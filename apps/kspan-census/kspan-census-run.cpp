@@ -102,6 +102,7 @@ struct Options {
   std::string summary;
   bool resume = false;
   std::int64_t sample = 0;
+  std::int64_t check = 0;
   std::uint64_t seed = 1;
 };
 
@@ -160,6 +161,62 @@ int runSample(const Census& census, const Options& o) {
             << " of one thread (+- " << durationText(error) << "), " << durationText(total / o.threads) << " on "
             << o.threads << " threads\n";
   return kExitOk;
+}
+
+// Recomputes a random sample of the journal's finished units and compares
+// each with its record: a journal moved between machines, or one that many
+// sessions and binaries have added to, can be checked without a whole run.
+int runCheck(const Census& census, const Options& o, const std::string& journalName, const JournalHeader& header) {
+  if (!fileExists(journalName)) reportFatal("there is no journal \"" + journalName + "\" to check");
+  const std::string bytes = readWhole(journalName);
+  const JournalContents j = readJournal(bytes, header);
+  if (!j.error.empty()) reportFatal("cannot check \"" + journalName + "\": " + j.error);
+  // The records as the journal writes them, by unit; readJournal has
+  // vouched for every line but a damaged last one, which parses as nothing.
+  std::vector<std::string> records(static_cast<std::size_t>(census.unitCount()));
+  std::vector<std::int64_t> finished;
+  std::istringstream lines(bytes.substr(0, j.keptBytes));
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    std::int64_t unit = 0;
+    CensusCounts counts;
+    if (!parseJournalRecord(line, header.N, unit, counts)) continue;
+    records[static_cast<std::size_t>(unit)] = journalRecord(unit, counts);
+    finished.push_back(unit);
+  }
+  std::mt19937_64 random(o.seed);
+  const auto take = static_cast<std::size_t>(std::min<std::int64_t>(o.check, static_cast<std::int64_t>(finished.size())));
+  for (std::size_t i = 0; i < take; ++i) {
+    std::swap(finished[i], finished[i + static_cast<std::size_t>(random() % (finished.size() - i))]);
+  }
+  std::vector<std::unique_ptr<CensusWorkspace>> ws;
+  for (int w = 0; w < o.threads; ++w) ws.push_back(census.makeWorkspace());
+  std::int64_t compared = 0, differing = 0;
+  runOrdered<CensusCounts>(
+      o.threads, static_cast<std::int64_t>(take),
+      [&](std::int64_t i, CensusCounts& counts, int worker) {
+        census.runUnit(finished[static_cast<std::size_t>(i)], counts, *ws[static_cast<std::size_t>(worker)]);
+      },
+      [&](std::int64_t i, CensusCounts& counts) {
+        const std::int64_t unit = finished[static_cast<std::size_t>(i)];
+        const std::string now = journalRecord(unit, counts);
+        ++compared;
+        if (now != records[static_cast<std::size_t>(unit)]) {
+          ++differing;
+          std::cout << "unit " << unit << " differs from its record\n  journal:    "
+                    << records[static_cast<std::size_t>(unit)] << "  recomputed: " << now << std::flush;
+        }
+        return !gInterrupted.load();
+      },
+      kOrderedWindowPerThread);
+  std::cout << "checked " << compared << " of " << finished.size() << " finished units of \"" << journalName
+            << "\" (seed " << o.seed << "): "
+            << (differing == 0 ? std::string("all agree with their records")
+                               : std::to_string(differing) + " differ from their records")
+            << std::endl;
+  if (differing > 0) return kExitFatal;
+  return compared < static_cast<std::int64_t>(take) ? kExitInterrupted : kExitOk;
 }
 
 nlohmann::json summaryJson(const CensusFigures& f, const Options& o, double seconds, std::int64_t resumedUnits,
@@ -226,12 +283,16 @@ int runKspanCensus(int argc, const char* const* argv) {
       ->check(CLI::Range(1, 1024));
   app.add_option("--summary", o.summary, "also write the figures as JSON to FILE (created, never overwritten)");
   app.add_flag("--resume", o.resume, "continue from the journal, skipping its finished units");
+  app.add_option("--check", o.check,
+                 "recompute M random finished units of the journal and compare them with their records")
+      ->check(CLI::PositiveNumber);
   app.add_option("--sample", o.sample, "")->group("")->check(CLI::PositiveNumber);
-  app.add_option("--seed", o.seed, "")->group("");
+  app.add_option("--seed", o.seed, "the random seed of --check")->capture_default_str();
   app.set_version_flag("--version", std::string(kProgram) + " " + EQUSPAN_VERSION);
   app.footer(
       "The journal (FILE.journal next to the summary, else <list>_k<k>.journal) records every finished unit; "
-      "--resume continues a stopped run. Exit status: 0 done, 1 bad data or use, 130 interrupted, 217 "
+      "--resume continues a stopped run; --check (with --seed=S) recomputes finished units. Exit status: 0 done "
+      "(or every checked unit agrees), 1 bad data or use (or a checked unit differs), 130 interrupted, 217 "
       "platform error.");
   try {
     app.parse(argc, argv);
@@ -269,7 +330,7 @@ int runKspanCensus(int argc, const char* const* argv) {
                 std::to_string(tab.ne));
   }
   const std::string journalName = journalNameFor(o.list, o.summary, o.k);
-  if (o.sample == 0 && group.rank == 0) {
+  if (o.sample == 0 && o.check == 0 && group.rank == 0) {
     if (!o.summary.empty() && fileExists(o.summary)) {
       reportFatal("the summary file \"" + o.summary + "\" exists; it is never overwritten");
     }
@@ -282,7 +343,7 @@ int runKspanCensus(int argc, const char* const* argv) {
   const ClosureEngine engine(ClosureEngine::tablesPay(tab.N, std::numeric_limits<std::int64_t>::max()), o.threads);
   const Census census(engine, o.k);
   const std::int64_t units = census.unitCount();
-  if (group.rank != 0) return o.sample > 0 ? kExitOk : runCensusWorker(census, o.threads, gInterrupted);
+  if (group.rank != 0) return o.sample > 0 || o.check > 0 ? kExitOk : runCensusWorker(census, o.threads, gInterrupted);
   std::cerr << kProgram << ": n=" << tab.ne << ", N=" << tab.N << ", k=" << o.k << ": " << units << " units over "
             << census.parentCount() << " orbits of " << (o.k - 2) << "-sets, " << o.threads << " threads"
             << (group.size > 1 ? " on each of " + std::to_string(group.size) + " processes" : "") << " ("
@@ -296,6 +357,7 @@ int runKspanCensus(int argc, const char* const* argv) {
   header.N = tab.N;
   header.k = o.k;
   header.units = units;
+  if (o.check > 0) return runCheck(census, o, journalName, header);
 
   JournalFile journal;
   CensusCounts total;

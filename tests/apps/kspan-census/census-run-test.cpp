@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "partcore/census-journal.hpp"
 #include "support/fake-console.hpp"
 #include "tools/partgen/partgen.hpp"
 
@@ -138,6 +139,40 @@ TEST_F(CensusRun, DropsADamagedLastRecord) {
   EXPECT_NE(r.err.find("last record of \"p5_k3.journal\" was damaged and is dropped"), std::string::npos) << r.err;
   EXPECT_EQ(figures(r.out), figures(whole));
   EXPECT_EQ(lineCount(dir.read("p5_k3.journal")), lineCount(journal));
+}
+
+TEST_F(CensusRun, ChecksFinishedUnitsAgainstTheirRecords) {
+  ASSERT_EQ(run(dir, {"p5.txt", "3"}).status, 0);
+  const std::string journal = dir.read("p5_k3.journal");
+  const std::size_t units = lineCount(journal) - 1;
+  const Outcome good = run(dir, {"p5.txt", "3", "--check=1000", "--threads=2"});
+  ASSERT_EQ(good.status, 0) << good.err;
+  EXPECT_NE(good.out.find("checked " + std::to_string(units) + " of " + std::to_string(units) +
+                          " finished units of \"p5_k3.journal\" (seed 1): all agree"),
+            std::string::npos)
+      << good.out;
+
+  // One set moved to the next size in a record whose checksum is intact: the
+  // journal reads as sound, and only recomputing the unit shows the fault.
+  const std::size_t from = journal.find('\n', journal.find('\n') + 1) + 1;
+  const std::size_t to = journal.find('\n', from);
+  std::int64_t unit = 0;
+  CensusCounts counts;
+  ASSERT_TRUE(parseJournalRecord(std::string_view(journal).substr(from, to - from), 52, unit, counts));
+  std::size_t c = 0;
+  while (counts.sizes[c] == 0) ++c;
+  --counts.sizes[c];
+  ++counts.sizes[c + 1];
+  std::remove(dir.file("p5_k3.journal").c_str());
+  dir.write("p5_k3.journal", journal.substr(0, from) + journalRecord(unit, counts) + journal.substr(to + 1));
+  const Outcome bad = run(dir, {"p5.txt", "3", "--check=1000"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.out.find("unit " + std::to_string(unit) + " differs from its record"), std::string::npos) << bad.out;
+  EXPECT_NE(bad.out.find("1 differ from their records"), std::string::npos) << bad.out;
+
+  const Outcome none = run(dir, {"p5.txt", "4", "--check=5"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("no journal \"p5_k4.journal\" to check"), std::string::npos) << none.err;
 }
 
 TEST_F(CensusRun, RefusesAJournalOfAnotherRun) {
