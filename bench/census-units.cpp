@@ -1,13 +1,19 @@
 // census-units.cpp - how long kspan-census's units take: a random sample of units timed on the
 // processor clock of their thread (steady on a busy machine), their distribution, and the run's
-// time on C cores when the units are handed out largest first, as under mpirun.
+// time on C cores when the units are handed out largest first, as under mpirun. With --shapes it
+// also counts, without closing anything, the extensions every unit closes, and estimates the
+// whole from the sample's time per extension (a ratio estimate, far tighter where unit times
+// spread over orders of magnitude). --times=FILE adds units timed before (lines "unit U ...: T s",
+// as this program prints them) to the sample without running them again.
 //   census-units <list file> [k=4] [--sample=M] [--seed=S] [--threads=T] [--cores=2,1000]
+//                [--shapes] [--times=FILE]
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <limits>
@@ -76,12 +82,18 @@ double makespan(const std::vector<double>& times, int cores) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) stop("usage: census-units <list file> [k=4] [--sample=M] [--seed=S] [--threads=T] [--cores=2,1000]");
+  if (argc < 2) {
+    stop("usage: census-units <list file> [k=4] [--sample=M] [--seed=S] [--threads=T] [--cores=2,1000] [--shapes] "
+         "[--times=FILE]");
+  }
   const std::string list = argv[1];
   const int k = argc > 2 && argv[2][0] != '-' ? std::atoi(argv[2]) : 4;
   const auto sample = std::stoll(option(argc, argv, "--sample", "100"));
   const auto seed = std::stoull(option(argc, argv, "--seed", "1"));
   const int threads = std::stoi(option(argc, argv, "--threads", "1"));
+  const std::string timesFile = option(argc, argv, "--times", "");
+  bool shapes = false;
+  for (int i = 1; i < argc; ++i) shapes |= std::string(argv[i]) == "--shapes";
   std::vector<int> cores;
   {
     std::stringstream in(option(argc, argv, "--cores", "2,1000"));
@@ -110,11 +122,37 @@ int main(int argc, char** argv) {
   std::vector<std::int64_t> ids(static_cast<std::size_t>(units));
   std::iota(ids.begin(), ids.end(), std::int64_t{0});
   std::mt19937_64 random(seed);
-  const auto m = static_cast<std::size_t>(std::min<std::int64_t>(sample, units));
-  for (std::size_t i = 0; i < m; ++i) std::swap(ids[i], ids[i + static_cast<std::size_t>(random() % (ids.size() - i))]);
-  std::vector<double> seconds(m);
+  // Units timed before come first, then fresh draws among the others.
+  std::vector<double> seconds;
+  if (!timesFile.empty()) {
+    std::ifstream in(timesFile);
+    if (!in) stop("cannot read \"" + timesFile + "\"");
+    std::vector<bool> known(static_cast<std::size_t>(units), false);
+    for (std::string line; std::getline(in, line);) {
+      long long unit = -1;
+      double t = 0;
+      const auto close = line.find("): ");
+      if (std::sscanf(line.c_str(), "unit %lld (", &unit) != 1 || close == std::string::npos ||
+          std::sscanf(line.c_str() + close + 3, "%lf s", &t) != 1) {
+        continue;
+      }
+      if (unit < 0 || unit >= units) stop("\"" + timesFile + "\" has unit " + std::to_string(unit) + " of " + std::to_string(units));
+      if (known[static_cast<std::size_t>(unit)]) continue;
+      known[static_cast<std::size_t>(unit)] = true;
+      std::swap(ids[seconds.size()], ids[static_cast<std::size_t>(std::find(ids.begin(), ids.end(), unit) - ids.begin())]);
+      seconds.push_back(t);
+    }
+    std::cout << seconds.size() << " units timed before, from \"" << timesFile << "\"\n";
+  }
+  const std::size_t timedBefore = seconds.size();
+  const auto m = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(timedBefore) + sample, units));
+  for (std::size_t i = timedBefore; i < m; ++i) {
+    std::swap(ids[i], ids[i + static_cast<std::size_t>(random() % (ids.size() - i))]);
+  }
+  seconds.resize(m);
   std::vector<std::int32_t> candidates(m);
-  std::atomic<std::size_t> next{0};
+  for (std::size_t i = 0; i < m; ++i) candidates[i] = census.unitCandidates(ids[i]);
+  std::atomic<std::size_t> next{timedBefore};
   std::mutex printing;
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) {
@@ -125,7 +163,6 @@ int main(int argc, char** argv) {
         const double t0 = threadSeconds();
         census.runUnit(ids[i], counts, *ws);
         seconds[i] = threadSeconds() - t0;
-        candidates[i] = census.unitCandidates(ids[i]);
         // Each unit as it ends, so that a long sample stopped early still tells something.
         const std::lock_guard<std::mutex> lock(printing);
         std::fprintf(stderr, "unit %lld (%d candidates): %.3f s\n", static_cast<long long>(ids[i]), candidates[i],
@@ -174,6 +211,53 @@ int main(int argc, char** argv) {
   const double total = mean * static_cast<double>(units);
   const double error = std::sqrt(var / static_cast<double>(m)) * static_cast<double>(units);
   std::printf("whole census: %s of processor time (+- %s, one standard error)\n", durationText(total).c_str(), durationText(error).c_str());
+  if (shapes) {
+    // The extensions of every unit, counted on all threads.
+    std::vector<double> extensions(static_cast<std::size_t>(units));
+    std::atomic<std::int64_t> nextUnit{0};
+    const auto shapeStart = static_cast<double>(monotonicMillis());
+    std::vector<std::thread> counters;
+    for (int t = 0; t < threads; ++t) {
+      counters.emplace_back([&] {
+        auto ws = census.makeWorkspace();
+        for (std::int64_t u; (u = nextUnit++) < units;) {
+          extensions[static_cast<std::size_t>(u)] = static_cast<double>(census.unitShape(u, *ws).extensions);
+        }
+      });
+    }
+    for (std::thread& t : counters) t.join();
+    const double allExtensions = std::accumulate(extensions.begin(), extensions.end(), 0.0);
+    // The ratio estimate: the sample's processor time per extension, times all extensions.
+    double sampleTime = 0, sampleExtensions = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+      sampleTime += seconds[i];
+      sampleExtensions += extensions[static_cast<std::size_t>(ids[i])];
+    }
+    const double perExtension = sampleExtensions > 0 ? sampleTime / sampleExtensions : 0;
+    double residual = 0, ex = 0, exx = 0, ext = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+      const double x = extensions[static_cast<std::size_t>(ids[i])];
+      residual += (seconds[i] - perExtension * x) * (seconds[i] - perExtension * x);
+      ex += x;
+      exx += x * x;
+      ext += x * seconds[i];
+    }
+    residual /= std::max<double>(static_cast<double>(m) - 1, 1);
+    const double md = static_cast<double>(m);
+    const double cov = ext / md - (ex / md) * mean, vx = exx / md - (ex / md) * (ex / md);
+    double vt = 0;
+    for (const double t : seconds) vt += (t - mean) * (t - mean);
+    vt /= md;
+    const double ratioTotal = perExtension * allExtensions;
+    const double ratioError = std::sqrt(residual / md) * static_cast<double>(units);
+    std::printf("extensions: %.0f in all units (counted in %s on %d threads); the sample's %.0f took %.3g us each\n",
+                allExtensions, durationText((static_cast<double>(monotonicMillis()) - shapeStart) / 1000).c_str(),
+                threads, sampleExtensions, 1e6 * perExtension);
+    std::printf("  correlation of unit time with the unit's extensions: %.2f\n",
+                vx > 0 && vt > 0 ? cov / std::sqrt(vx * vt) : 0.0);
+    std::printf("whole census by extensions: %s of processor time (+- %s, one standard error)\n",
+                durationText(ratioTotal).c_str(), durationText(ratioError).c_str());
+  }
   // All units' times drawn from the sample (a bootstrap), run largest first
   // and in a random order, on each number of cores.
   std::vector<double> all(static_cast<std::size_t>(units));

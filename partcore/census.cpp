@@ -345,38 +345,57 @@ std::unique_ptr<CensusWorkspace> Census::makeWorkspace() const {
   return ws;
 }
 
+std::uint64_t Census::prepare(const Parent& parent, std::int32_t y, CensusWorkspace& ws) const {
+  const Symmetry& s = *sym_;
+  std::vector<std::int32_t>& set = ws.members;
+  set = parent.rep.members;
+  set.push_back(y);
+  ws.generators.clear();
+  const Symmetry::Canon canon = s.canon(set, &ws.generators);
+  if (!canon.accepted) return 0;
+  // The renamings that fix the set permute the k-sets that extend it and
+  // keep their sizes, so one extension per orbit of theirs, counted by
+  // the orbit's size, gives the same sums.
+  if (canon.stabiliser == 1) {
+    ws.ys.clear();
+    for (std::int32_t z = 1; z <= N_; ++z) {
+      if (std::find(set.begin(), set.end(), z) == set.end()) ws.ys.push_back(z);
+    }
+    ws.orbitSizes.assign(ws.ys.size(), 1);
+  } else {
+    orbitsOutside(set, ws.generators, ws.ys, &ws.orbitSizes);
+  }
+  return canon.stabiliser;
+}
+
+Census::UnitShape Census::unitShape(std::int64_t unit, CensusWorkspace& ws) const {
+  const Unit& u = units_[static_cast<std::size_t>(unit)];
+  const Parent& parent = parents_[static_cast<std::size_t>(u.parent)];
+  UnitShape shape;
+  for (std::int32_t c = u.from; c < u.to; ++c) {
+    if (prepare(parent, parent.candidates[static_cast<std::size_t>(c)], ws) == 0) continue;
+    ++shape.orbits;
+    shape.extensions += static_cast<std::int64_t>(ws.ys.size());
+  }
+  return shape;
+}
+
 void Census::runUnit(std::int64_t unit, CensusCounts& counts, CensusWorkspace& ws) const {
   const Symmetry& s = *sym_;
   const Unit& u = units_[static_cast<std::size_t>(unit)];
   const Parent& parent = parents_[static_cast<std::size_t>(u.parent)];
   counts.clear(N_);
-  std::vector<std::int32_t>& set = ws.members;
+  const std::vector<std::int32_t>& set = ws.members;
   for (std::int32_t c = u.from; c < u.to; ++c) {
-    const std::int32_t y = parent.candidates[static_cast<std::size_t>(c)];
-    set = parent.rep.members;
-    set.push_back(y);
-    ws.generators.clear();
-    const Symmetry::Canon canon = s.canon(set, &ws.generators);
-    if (!canon.accepted) continue;
+    const std::uint64_t stabiliser = prepare(parent, parent.candidates[static_cast<std::size_t>(c)], ws);
+    if (stabiliser == 0) continue;
     // The orbit of the (k-1)-set: n! renamings over those that fix it.
-    const auto weight = static_cast<Wide>(s.factorial / canon.stabiliser);
+    const auto weight = static_cast<Wide>(s.factorial / stabiliser);
     ++counts.orbits;
     counts.sets += weight;
     bool comparableInside = false;
     for (std::size_t i = 0; i < set.size(); ++i) {
       for (std::size_t j = i + 1; j < set.size(); ++j) comparableInside |= s.comparable(set[i], set[j]);
-    }
-    // The renamings that fix the set permute the k-sets that extend it and
-    // keep their sizes, so one extension per orbit of theirs, counted by
-    // the orbit's size, gives the same sums.
-    if (canon.stabiliser == 1) {
-      ws.ys.clear();
-      for (std::int32_t z = 1; z <= N_; ++z) {
-        if (std::find(set.begin(), set.end(), z) == set.end()) ws.ys.push_back(z);
-      }
-      ws.orbitSizes.assign(ws.ys.size(), 1);
-    } else {
-      orbitsOutside(set, ws.generators, ws.ys, &ws.orbitSizes);
     }
     const auto m = set.size();
     std::uint16_t* sizes = ws.sizes.data();

@@ -75,6 +75,16 @@ class Census {
   // Overwrites counts with the unit's counts. unit in 0 .. unitCount() - 1.
   void runUnit(std::int64_t unit, CensusCounts& counts, CensusWorkspace& ws) const;
 
+  // What a unit will close, found without closing anything: the (k-1)-sets
+  // it keeps and the extensions of theirs it closes. Costs one canonical
+  // form per candidate, a small share of the unit's time; the extensions
+  // predict the time far better than the candidates do.
+  struct UnitShape {
+    std::int64_t orbits = 0;
+    std::int64_t extensions = 0;
+  };
+  UnitShape unitShape(std::int64_t unit, CensusWorkspace& ws) const;
+
   // Candidates a unit tries, the measure of its cost for handing units out
   // largest first.
   std::int32_t unitCandidates(std::int64_t unit) const {
@@ -112,6 +122,10 @@ class Census {
   struct Symmetry;
 
   std::vector<std::int32_t> orbitLeaders(const Rep& rep) const;
+  // Puts P + y in ws.members and, when canonical augmentation keeps it, its
+  // extensions, one per orbit of its stabiliser, in ws.ys and ws.orbitSizes;
+  // returns the stabiliser's order, 0 when the set is not kept.
+  std::uint64_t prepare(const Parent& parent, std::int32_t y, CensusWorkspace& ws) const;
   // The least index of every orbit, under the group the generators span,
   // of the partitions outside members, ascending; with sizes, the orbits' sizes too.
   void orbitsOutside(const std::vector<std::int32_t>& members, const std::vector<std::uint8_t>& generators,

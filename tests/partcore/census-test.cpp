@@ -143,6 +143,28 @@ TEST(Census, UnitsAreTheSameForTheSameTableAndK) {
   }
 }
 
+TEST(Census, UnitShapeKeepsTheSetsTheUnitCloses) {
+  loadPart(5);
+  const ClosureEngine engine;
+  for (const std::int32_t k : {3, 4, 5}) {
+    SCOPED_TRACE(k);
+    const Census census(engine, k);
+    auto ws = census.makeWorkspace();
+    CensusCounts counts;
+    std::int64_t extensions = 0, most = 0;
+    for (std::int64_t u = 0; u < census.unitCount(); ++u) {
+      const Census::UnitShape shape = census.unitShape(u, *ws);
+      census.runUnit(u, counts, *ws);
+      EXPECT_EQ(shape.orbits, static_cast<std::int64_t>(counts.orbits)) << "unit " << u;
+      extensions += shape.extensions;
+      most += shape.orbits * (table().N - (k - 1));
+    }
+    // Sets with renamings of their own close fewer extensions than partitions outside them.
+    EXPECT_GT(extensions, 0);
+    EXPECT_LT(extensions, most);
+  }
+}
+
 TEST(Census, FiguresRefuseCountsThatFailTheChecks) {
   CensusCounts c;
   c.clear(5);
