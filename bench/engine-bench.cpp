@@ -316,11 +316,12 @@ int rangeCommand(int argc, char** argv) {
   const double seconds = secondsSince(start);
   const equ::OrbitScanner::Counts counts = orbits.counts();
   std::printf("{\"n\": %d, \"s\": %d, \"threads\": %d, \"path\": \"%s\", \"sets\": %lld, \"generating\": %lld, "
-              "\"sum\": %lld, \"seconds\": %.3f, \"triples\": %lld, \"closures\": %lld, \"extensions\": %lld}\n",
+              "\"sum\": %lld, \"seconds\": %.3f, \"triples\": %lld, \"closures\": %lld, \"extensions\": %lld, "
+              "\"shared\": %lld}\n",
               n, s, threads, direct ? "direct" : "orbits", static_cast<long long>(sets),
               static_cast<long long>(generating), static_cast<long long>(sum), seconds,
               static_cast<long long>(counts.triples), static_cast<long long>(counts.closures),
-              static_cast<long long>(counts.sizes));
+              static_cast<long long>(counts.sizes), static_cast<long long>(counts.shared));
   return 0;
 }
 

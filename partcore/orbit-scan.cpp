@@ -3,7 +3,10 @@
 #include "partcore/orbit-scan.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cstdlib>
+#include <new>
 #include <numeric>
 #include <thread>
 
@@ -87,6 +90,7 @@ OrbitScanner::OrbitScanner(const ClosureEngine& engine, bool wholeTriples) : eng
   std::iota(all.begin(), all.end(), std::uint16_t{0});
   const Orbits top = orbitsUnder(all);
   toLeast_ = top.renaming;
+  least_ = top.least;
   level1_.resize(cols);
   for (std::int32_t x = 1; x <= N_; ++x) {
     if (top.least[static_cast<std::size_t>(x)] != x) continue;
@@ -94,11 +98,58 @@ OrbitScanner::OrbitScanner(const ClosureEngine& engine, bool wholeTriples) : eng
     for (std::uint16_t q = 0; q < renamings_; ++q) {
       if (act(q, x) == x) group.push_back(q);
     }
-    level1_[static_cast<std::size_t>(x)] = std::make_unique<Orbits>(orbitsUnder(group));
+    auto first = std::make_unique<FirstLevel>();
+    first->orbits = orbitsUnder(group);
+    first->pairs = std::make_unique<std::atomic<PairLevel*>[]>(cols);
+    for (std::size_t y = 0; y < cols; ++y) first->pairs[y].store(nullptr, std::memory_order_relaxed);
+    level1_[static_cast<std::size_t>(x)] = std::move(first);
+  }
+
+  // Room for every orbit of four-sets (about C(N, 4) / n! of them, a few
+  // more for the sets a renaming fixes) at two thirds full.
+  if (!wholeTriples_ && N_ >= 4) {
+    const double sets = static_cast<double>(N_) * (N_ - 1) * (N_ - 2) * (N_ - 3) / 24.0;
+    const double orbits = sets / static_cast<double>(renamings_) + 4096.0;
+    std::size_t slots = 1;
+    while (static_cast<double>(slots) < 1.5 * orbits) slots *= 2;
+    orbitSizes_ = std::make_unique<OrbitSizes>(slots);
   }
 }
 
 OrbitScanner::~OrbitScanner() = default;
+
+// Pages of the table that no orbit lands on are never touched (calloc hands
+// out fresh zero pages for large sizes), so a short range costs little
+// memory.
+OrbitScanner::OrbitSizes::OrbitSizes(std::size_t slots)
+    : words_(static_cast<std::uint64_t*>(std::calloc(slots, sizeof(std::uint64_t)))),
+      mask_(slots - 1),
+      shift_(64 - std::countr_zero(slots)),
+      limit_(slots / 4 * 3) {
+  if (!words_) throw std::bad_alloc();
+}
+
+std::uint16_t OrbitScanner::OrbitSizes::find(std::uint64_t key) const {
+  for (std::size_t i = slot(key);; i = (i + 1) & mask_) {
+    const std::uint64_t w = std::atomic_ref<std::uint64_t>(words_[i]).load(std::memory_order_acquire);
+    if (w == 0) return 0;
+    if ((w >> 16) == key) return static_cast<std::uint16_t>(w & 0xFFFF);
+  }
+}
+
+void OrbitScanner::OrbitSizes::insert(std::uint64_t key, std::uint16_t size) {
+  if (used_.load(std::memory_order_relaxed) >= limit_) return;
+  const std::uint64_t word = key << 16 | size;
+  for (std::size_t i = slot(key);; i = (i + 1) & mask_) {
+    std::uint64_t w = 0;
+    if (std::atomic_ref<std::uint64_t>(words_[i]).compare_exchange_strong(w, word, std::memory_order_release,
+                                                                         std::memory_order_relaxed)) {
+      used_.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
+    if ((w >> 16) == key) return;  // another thread closed the same orbit
+  }
+}
 
 OrbitScanner::Orbits OrbitScanner::orbitsUnder(const std::vector<std::uint16_t>& group) const {
   Orbits o;
@@ -135,22 +186,108 @@ std::uint16_t OrbitScanner::compose(std::uint16_t after, std::uint16_t first) co
 }
 
 const OrbitScanner::PairLevel& OrbitScanner::pairLevel(std::int32_t r1, std::int32_t r2) const {
-  const auto key = static_cast<std::uint32_t>(r1) << 16 | static_cast<std::uint32_t>(r2);
-  std::lock_guard<std::mutex> lock(pairsMutex_);
-  auto it = pairs_.find(key);
-  if (it != pairs_.end()) return *it->second;
-  const Orbits& o1 = *level1_[static_cast<std::size_t>(r1)];
+  const FirstLevel& first = *level1_[static_cast<std::size_t>(r1)];
+  std::atomic<PairLevel*>& slot = first.pairs[static_cast<std::size_t>(r2)];
+  if (const PairLevel* known = slot.load(std::memory_order_acquire)) return *known;
   std::vector<std::uint16_t> group;
-  for (const std::uint16_t q : o1.group) {
+  for (const std::uint16_t q : first.orbits.group) {
     if (act(q, r2) == r2) group.push_back(q);
   }
+  const auto cols = static_cast<std::size_t>(N_) + 1;
   auto level = std::make_unique<PairLevel>();
   level->orbits = orbitsUnder(group);
-  level->triples = std::make_unique<std::atomic<TripleSizes*>[]>(static_cast<std::size_t>(N_) + 1);
-  for (std::int32_t y = 0; y <= N_; ++y) level->triples[static_cast<std::size_t>(y)].store(nullptr);
-  const PairLevel& result = *level;
-  pairs_.emplace(key, std::move(level));
-  return result;
+  level->triples = std::make_unique<std::atomic<TripleSizes*>[]>(cols);
+  for (std::size_t y = 0; y < cols; ++y) level->triples[y].store(nullptr, std::memory_order_relaxed);
+  if (group.size() > 1) {
+    level->fixers = std::make_unique<std::atomic<const std::vector<std::uint16_t>*>[]>(cols);
+    for (std::size_t y = 0; y < cols; ++y) level->fixers[y].store(nullptr, std::memory_order_relaxed);
+  }
+  PairLevel* expected = nullptr;
+  if (!slot.compare_exchange_strong(expected, level.get(), std::memory_order_acq_rel)) return *expected;
+  const PairLevel& mine = *level;
+  std::lock_guard<std::mutex> lock(storeMutex_);
+  pairStore_.push_back(std::move(level));
+  return mine;
+}
+
+const std::vector<std::uint16_t>& OrbitScanner::tripleFixers(const PairLevel& level, std::int32_t r3) const {
+  if (!level.fixers) return identityOnly_;
+  std::atomic<const std::vector<std::uint16_t>*>& slot = level.fixers[static_cast<std::size_t>(r3)];
+  if (const std::vector<std::uint16_t>* known = slot.load(std::memory_order_acquire)) return *known;
+  auto fixers = std::make_unique<std::vector<std::uint16_t>>();
+  for (const std::uint16_t q : level.orbits.group) {
+    if (act(q, r3) == r3) fixers->push_back(q);
+  }
+  const std::vector<std::uint16_t>* expected = nullptr;
+  if (!slot.compare_exchange_strong(expected, fixers.get(), std::memory_order_acq_rel)) return *expected;
+  const std::vector<std::uint16_t>& mine = *fixers;
+  std::lock_guard<std::mutex> lock(storeMutex_);
+  fixerStore_.push_back(std::move(fixers));
+  return mine;
+}
+
+std::uint64_t OrbitScanner::orbitKey(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const {
+  // The least image is found member by member: its first index r1 is the
+  // least orbit leader of the members; every member x whose leader it is
+  // starts a path with a renaming that takes x to r1, and all renamings
+  // that do are that one followed by one that fixes r1. So the second
+  // index is the least, over the paths and their members left, of the
+  // leader under the renamings fixing r1; and so on, keeping the paths
+  // that reach it (at most 4 x 3 x 2 of them, mostly one).
+  const std::int32_t set[4] = {a, b, c, d};
+  struct Path {
+    std::uint16_t renamings[3];  // applied in order
+    std::uint8_t left;           // members not placed yet, one bit each
+  };
+  Path paths[24], next[24];
+  int count = 0;
+  std::int32_t r1 = 0xFFFF;
+  for (const std::int32_t x : set) r1 = std::min<std::int32_t>(r1, least_[static_cast<std::size_t>(x)]);
+  for (int i = 0; i < 4; ++i) {
+    if (least_[static_cast<std::size_t>(set[i])] == r1)
+      paths[count++] = {{toLeast_[static_cast<std::size_t>(set[i])], 0, 0}, static_cast<std::uint8_t>(0xF & ~(1 << i))};
+  }
+  auto image = [&](const Path& p, int depth, std::int32_t x) {
+    for (int r = 0; r < depth; ++r) x = act(p.renamings[r], x);
+    return x;
+  };
+  // One step: the least leader under `orbits` of the images of the members
+  // left, and the paths that reach it.
+  auto step = [&](const Orbits& orbits, int depth) {
+    std::int32_t best = 0xFFFF;
+    int kept = 0;
+    for (int k = 0; k < count; ++k) {
+      for (int i = 0; i < 4; ++i) {
+        if ((paths[k].left >> i & 1) == 0) continue;
+        const std::int32_t y = image(paths[k], depth, set[i]);
+        const std::int32_t leader = orbits.least[static_cast<std::size_t>(y)];
+        if (leader > best) continue;
+        if (leader < best) {
+          best = leader;
+          kept = 0;
+        }
+        next[kept] = paths[k];
+        next[kept].renamings[depth] = orbits.renaming[static_cast<std::size_t>(y)];
+        next[kept].left = static_cast<std::uint8_t>(paths[k].left & ~(1 << i));
+        ++kept;
+      }
+    }
+    std::copy(next, next + kept, paths);
+    count = kept;
+    return best;
+  };
+  const std::int32_t r2 = step(level1_[static_cast<std::size_t>(r1)]->orbits, 1);
+  const PairLevel& pair = pairLevel(r1, r2);
+  const std::int32_t r3 = step(pair.orbits, 2);
+  const std::vector<std::uint16_t>& fixers = tripleFixers(pair, r3);
+  std::int32_t r4 = 0xFFFF;
+  for (int k = 0; k < count; ++k) {
+    const int i = std::countr_zero(static_cast<unsigned>(paths[k].left));
+    const std::int32_t y = image(paths[k], 3, set[i]);
+    for (const std::uint16_t q : fixers) r4 = std::min<std::int32_t>(r4, act(q, y));
+  }
+  return static_cast<std::uint64_t>(r1) << 30 | static_cast<std::uint64_t>(r2) << 20 |
+         static_cast<std::uint64_t>(r3) << 10 | static_cast<std::uint64_t>(r4);
 }
 
 OrbitScanner::TripleSizes* OrbitScanner::tripleAt(const PairLevel& level, std::int32_t r3) const {
@@ -213,13 +350,37 @@ bool OrbitScanner::fillRow(TripleSizes* triple, std::int32_t r1, std::int32_t r2
       for (std::int32_t y = 1; y <= N_; ++y)
         if (triple[static_cast<std::size_t>(y)].load(std::memory_order_relaxed) == 0) ys.push_back(y);
     }
-    scratch.found.resize(static_cast<std::size_t>(N_) + 1);
-    engine_.closeTriple(r1, r2, r3, ys.data(), ys.size(), scratch.found.data(), ws);
-    for (const std::int32_t y : ys)
-      triple[static_cast<std::size_t>(y)].store(scratch.found[static_cast<std::size_t>(y)], std::memory_order_relaxed);
     unknown -= static_cast<std::int32_t>(ys.size());
-    closures_.fetch_add(1, std::memory_order_relaxed);
-    sizesFound_.fetch_add(static_cast<std::int64_t>(ys.size()), std::memory_order_relaxed);
+    fills_.fetch_add(1, std::memory_order_relaxed);
+    if (orbitSizes_) {
+      // Sizes whose four-set's orbit another triple closed are read; the
+      // rest are closed and kept for the triples after.
+      std::vector<std::uint64_t>& keys = scratch.keys;
+      keys.clear();
+      std::size_t kept = 0;
+      for (const std::int32_t y : ys) {
+        const std::uint64_t key = orbitKey(r1, r2, r3, y);
+        if (const std::uint16_t known = orbitSizes_->find(key)) {
+          triple[static_cast<std::size_t>(y)].store(known, std::memory_order_relaxed);
+        } else {
+          ys[kept++] = y;
+          keys.push_back(key);
+        }
+      }
+      sizesShared_.fetch_add(static_cast<std::int64_t>(ys.size() - kept), std::memory_order_relaxed);
+      ys.resize(kept);
+    }
+    if (!ys.empty()) {
+      scratch.found.resize(static_cast<std::size_t>(N_) + 1);
+      engine_.closeTriple(r1, r2, r3, ys.data(), ys.size(), scratch.found.data(), ws);
+      for (std::size_t k = 0; k < ys.size(); ++k) {
+        const std::uint16_t size = scratch.found[static_cast<std::size_t>(ys[k])];
+        triple[static_cast<std::size_t>(ys[k])].store(size, std::memory_order_relaxed);
+        if (orbitSizes_) orbitSizes_->insert(scratch.keys[k], size);
+      }
+      closures_.fetch_add(1, std::memory_order_relaxed);
+      sizesFound_.fetch_add(static_cast<std::int64_t>(ys.size()), std::memory_order_relaxed);
+    }
   }
   // The state without kFilling: the sizes stored above are released with it.
   triple[0].store(static_cast<std::uint16_t>(unknown | (unknown == 0 ? kComplete : 0)), std::memory_order_release);
@@ -233,7 +394,7 @@ void OrbitScanner::scanPair(std::int32_t i1, std::int32_t i2, std::vector<std::i
                             EngineWorkspace& ws) const {
   const std::uint16_t s1 = toLeast_[static_cast<std::size_t>(i1)];
   const std::int32_t r1 = act(s1, i1);
-  const Orbits& o1 = *level1_[static_cast<std::size_t>(r1)];
+  const Orbits& o1 = level1_[static_cast<std::size_t>(r1)]->orbits;
   const std::int32_t y2 = act(s1, i2);
   const std::int32_t r2 = o1.least[static_cast<std::size_t>(y2)];
   const std::uint16_t p2 = compose(o1.renaming[static_cast<std::size_t>(y2)], s1);

@@ -5,9 +5,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 namespace equ {
@@ -26,9 +26,12 @@ struct EngineWorkspace;
 // canonical triple keeps the sizes found for it, filled as rows ask for
 // them: a row closes the triple and extends it by the y it needs that are
 // still unknown, or by all of them once those are few beside its own. A
-// whole scan so finds each size at most once; a scan from a
-// late start index, which meets many triples but needs few y of
-// each, pays for the sets it visits instead of for whole triples.
+// whole scan so finds each size at most once. A scan from a late start
+// index meets many triples but needs few y of each, and the set a size
+// serves is seldom in the same range as the sets that read the same
+// triple entry; so a range also keeps each size it closes under the
+// orbit of its four-set, and a triple's entry whose four-set's orbit was
+// closed before, through another triple, is read from there.
 class OrbitScanner {
  public:
   // wholeTriples: a triple's unknown sizes are all found at the first row
@@ -43,12 +46,22 @@ class OrbitScanner {
   // lexicographic order of (i3, i4).
   void scanPair(std::int32_t i1, std::int32_t i2, std::vector<std::int32_t>& sizes, EngineWorkspace& ws) const;
 
-  // For measurements: canonical triples met, closures of a canonical triple
-  // (one per filling), and sizes found (extensions of a closed triple).
+  // The orbit of the four-set {a, b, c, d} under the renamings, as one
+  // number: its least image (of all the sets it is renamed to, the one
+  // whose ascending indices come first in lexicographic order), 10 bits
+  // an index, least first.
+  std::uint64_t orbitKey(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const;
+
+  // For measurements: canonical triples met, fillings of a triple (rows
+  // that found sizes unknown), closures of a canonical triple, sizes found
+  // (extensions of a closed triple), and sizes read from an orbit closed
+  // through another triple.
   struct Counts {
-    std::int64_t triples = 0, closures = 0, sizes = 0;
+    std::int64_t triples = 0, fills = 0, closures = 0, sizes = 0, shared = 0;
   };
-  Counts counts() const { return {triplesMet_.load(), closures_.load(), sizesFound_.load()}; }
+  Counts counts() const {
+    return {triplesMet_.load(), fills_.load(), closures_.load(), sizesFound_.load(), sizesShared_.load()};
+  }
 
  private:
   // Renamings that fix a canonical r1 (and r2): for every index y, the least
@@ -68,18 +81,49 @@ class OrbitScanner {
   static constexpr std::uint16_t kFilling = 0x8000;   // a thread is finding sizes
   static constexpr std::uint16_t kComplete = 0x4000;  // no size is unknown
   static constexpr std::uint16_t kUnknownMask = 0x3FFF;
-  // A canonical pair with its orbits and, per r3, the triple's sizes once met.
+  // A canonical pair with its orbits and, per r3, the triple's sizes once
+  // met and the renamings that fix the triple once asked for (only where
+  // the pair's own group is more than the identity).
   struct PairLevel {
     Orbits orbits;
     std::unique_ptr<std::atomic<TripleSizes*>[]> triples;
+    std::unique_ptr<std::atomic<const std::vector<std::uint16_t>*>[]> fixers;
+  };
+  // A canonical r1 with its orbits and its canonical pairs once met.
+  struct FirstLevel {
+    Orbits orbits;
+    std::unique_ptr<std::atomic<PairLevel*>[]> pairs;
+  };
+  // Sizes by orbit of four-sets, for ranges: open addressing, one word a
+  // set (its orbit key above the size), never a lock; a cache, so when it
+  // is three quarters full it keeps what it has and takes nothing more.
+  class OrbitSizes {
+   public:
+    explicit OrbitSizes(std::size_t slots);
+    std::uint16_t find(std::uint64_t key) const;
+    void insert(std::uint64_t key, std::uint16_t size);
+
+   private:
+    std::size_t slot(std::uint64_t key) const { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_); }
+    struct Free {
+      void operator()(std::uint64_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint64_t[], Free> words_;  // read and written through atomic_ref
+    std::size_t mask_;
+    int shift_;
+    std::atomic<std::size_t> used_{0};
+    std::size_t limit_;
   };
 
   Orbits orbitsUnder(const std::vector<std::uint16_t>& group) const;
   const PairLevel& pairLevel(std::int32_t r1, std::int32_t r2) const;
+  // The renamings that fix r1, r2 and r3 (the identity alone when none else).
+  const std::vector<std::uint16_t>& tripleFixers(const PairLevel& level, std::int32_t r3) const;
   // A row's buffers for fillRow: the y to find, and their sizes by y.
   struct FillScratch {
     std::vector<std::int32_t> ys;
     std::vector<std::uint16_t> found;
+    std::vector<std::uint64_t> keys;
   };
   TripleSizes* tripleAt(const PairLevel& level, std::int32_t r3) const;
   // Fills the sizes of the canonical triple (r1, r2, r3) for the row i3 of
@@ -102,14 +146,19 @@ class OrbitScanner {
   std::vector<std::uint8_t> perms_;          // renaming id -> images of the n elements (0-based)
   std::vector<std::uint16_t> act_;           // [renaming][index - 1] -> index
   std::vector<std::uint16_t> toLeast_;       // index -> a renaming taking it to the least of its orbit
-  std::vector<std::unique_ptr<Orbits>> level1_;  // by canonical r1 (least of its orbit)
-  mutable std::mutex pairsMutex_;
-  mutable std::unordered_map<std::uint32_t, std::unique_ptr<PairLevel>> pairs_;
+  std::vector<std::uint16_t> least_;         // index -> the least of its orbit
+  std::vector<std::unique_ptr<FirstLevel>> level1_;  // by canonical r1 (least of its orbit)
+  const std::vector<std::uint16_t> identityOnly_{0};  // renaming 0 is the identity
+  std::unique_ptr<OrbitSizes> orbitSizes_;   // ranges only
   mutable std::mutex storeMutex_;
   mutable std::vector<std::unique_ptr<TripleSizes[]>> store_;
+  mutable std::vector<std::unique_ptr<PairLevel>> pairStore_;
+  mutable std::vector<std::unique_ptr<std::vector<std::uint16_t>>> fixerStore_;
   mutable std::atomic<std::int64_t> triplesMet_{0};
+  mutable std::atomic<std::int64_t> fills_{0};
   mutable std::atomic<std::int64_t> closures_{0};
   mutable std::atomic<std::int64_t> sizesFound_{0};
+  mutable std::atomic<std::int64_t> sizesShared_{0};
 };
 
 }  // namespace equ
