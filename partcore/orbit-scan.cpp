@@ -355,18 +355,24 @@ bool OrbitScanner::fillRow(TripleSizes* triple, std::int32_t r1, std::int32_t r2
     if (orbitSizes_) {
       // Sizes whose four-set's orbit another triple closed are read; the
       // rest are closed and kept for the triples after.
+      // The table is far larger than the caches: all keys are found and
+      // their words fetched ahead before the first is read.
       std::vector<std::uint64_t>& keys = scratch.keys;
       keys.clear();
-      std::size_t kept = 0;
       for (const std::int32_t y : ys) {
-        const std::uint64_t key = orbitKey(r1, r2, r3, y);
-        if (const std::uint16_t known = orbitSizes_->find(key)) {
-          triple[static_cast<std::size_t>(y)].store(known, std::memory_order_relaxed);
+        keys.push_back(orbitKey(r1, r2, r3, y));
+        orbitSizes_->prefetch(keys.back());
+      }
+      std::size_t kept = 0;
+      for (std::size_t k = 0; k < ys.size(); ++k) {
+        if (const std::uint16_t known = orbitSizes_->find(keys[k])) {
+          triple[static_cast<std::size_t>(ys[k])].store(known, std::memory_order_relaxed);
         } else {
-          ys[kept++] = y;
-          keys.push_back(key);
+          keys[kept] = keys[k];
+          ys[kept++] = ys[k];
         }
       }
+      keys.resize(kept);
       sizesShared_.fetch_add(static_cast<std::int64_t>(ys.size() - kept), std::memory_order_relaxed);
       ys.resize(kept);
     }

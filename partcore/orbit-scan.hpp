@@ -101,6 +101,7 @@ class OrbitScanner {
    public:
     explicit OrbitSizes(std::size_t slots);
     std::uint16_t find(std::uint64_t key) const;
+    void prefetch(std::uint64_t key) const { __builtin_prefetch(&words_[slot(key)]); }
     void insert(std::uint64_t key, std::uint16_t size);
 
    private:
