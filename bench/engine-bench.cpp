@@ -287,7 +287,7 @@ int rangeCommand(int argc, char** argv) {
   const ClosureEngine& engine = usePart(n);
   const std::int32_t N = equ::table().N;
   const auto start = std::chrono::steady_clock::now();
-  equ::OrbitScanner orbits(engine, s <= 1);  // as quadspan-scan does
+  equ::OrbitScanner orbits(engine, std::max<std::int32_t>(s, 1));  // as quadspan-scan does
   std::vector<std::unique_ptr<EngineWorkspace>> spaces;
   for (int t = 0; t < threads; ++t) spaces.push_back(engine.makeWorkspace());
   std::int64_t sets = 0, generating = 0, sum = 0;

@@ -6,9 +6,12 @@
 #include <bit>
 #include <cassert>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <numeric>
 #include <thread>
+
+#include <sys/mman.h>
 
 #include "partcore/engine.hpp"
 #include "partcore/table.hpp"
@@ -23,7 +26,7 @@ constexpr std::int32_t kScanMaxElements = 7;  // 7! renamings; the scan holds at
 // ones at once when they are at most this many times its own. Measured on
 // ranges of Part(7): up to 4 a range from 700 finds the same 10.6 million
 // sizes as with 1 (8 finds 18.8 million, 16 finds 45 million). A whole scan
-// fills every triple at its first row instead (wholeTriples): in pieces it
+// fills every triple at its first row instead (wholeTriples_): in pieces it
 // cost 4 % more instructions, as an extension among few others makes less
 // use of the closures found before it.
 constexpr std::int64_t kFillAll = 4;
@@ -44,7 +47,7 @@ std::uint32_t packBlocks(const std::uint8_t* blockOf, std::int32_t n) {
 
 }  // namespace
 
-OrbitScanner::OrbitScanner(const ClosureEngine& engine, bool wholeTriples) : engine_(engine), wholeTriples_(wholeTriples) {
+OrbitScanner::OrbitScanner(const ClosureEngine& engine, std::int32_t first) : engine_(engine), wholeTriples_(first == 1) {
   const PartitionTable& tab = table();
   n_ = tab.ne;
   N_ = tab.N;
@@ -105,12 +108,15 @@ OrbitScanner::OrbitScanner(const ClosureEngine& engine, bool wholeTriples) : eng
     level1_[static_cast<std::size_t>(x)] = std::move(first);
   }
 
-  // Room for every orbit of four-sets (about C(N, 4) / n! of them, a few
-  // more for the sets a renaming fixes) at two thirds full.
-  if (!wholeTriples_ && N_ >= 4) {
-    const double sets = static_cast<double>(N_) * (N_ - 1) * (N_ - 2) * (N_ - 3) / 24.0;
-    const double orbits = sets / static_cast<double>(renamings_) + 4096.0;
-    std::size_t slots = 1;
+  // Room, at two thirds full, for every orbit of four-sets (about
+  // C(N, 4) / n! of them, a few more for the sets a renaming fixes), or for
+  // every set of the range when those are fewer: a table far larger than a
+  // range needs made a range from 800 of Part(7) wait on memory.
+  if (N_ >= 4) {
+    auto fourSets = [](double m) { return m * (m - 1) * (m - 2) * (m - 3) / 24.0; };
+    const double m = first > 1 ? N_ - first + 1 : N_;
+    const double orbits = std::min(fourSets(N_) / static_cast<double>(renamings_) + 4096.0, fourSets(m) + 64.0);
+    std::size_t slots = 64;
     while (static_cast<double>(slots) < 1.5 * orbits) slots *= 2;
     orbitSizes_ = std::make_unique<OrbitSizes>(slots);
   }
@@ -118,15 +124,24 @@ OrbitScanner::OrbitScanner(const ClosureEngine& engine, bool wholeTriples) : eng
 
 OrbitScanner::~OrbitScanner() = default;
 
-// Pages of the table that no orbit lands on are never touched (calloc hands
-// out fresh zero pages for large sizes), so a short range costs little
-// memory.
+// On huge pages where the system has them, cleared at once: keys land
+// anywhere in the table, and taking its small pages one fault at a time
+// cost a range from 800 of Part(7) more than its closures.
 OrbitScanner::OrbitSizes::OrbitSizes(std::size_t slots)
-    : words_(static_cast<std::uint64_t*>(std::calloc(slots, sizeof(std::uint64_t)))),
-      mask_(slots - 1),
-      shift_(64 - std::countr_zero(slots)),
-      limit_(slots / 4 * 3) {
+    : mask_(slots - 1), shift_(64 - std::countr_zero(slots)), limit_(slots / 4 * 3) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  std::size_t bytes = slots * sizeof(std::uint64_t);
+  if (bytes >= kHugePage) {
+    bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    words_.reset(static_cast<std::uint64_t*>(std::aligned_alloc(kHugePage, bytes)));
+#ifdef MADV_HUGEPAGE
+    if (words_) ::madvise(words_.get(), bytes, MADV_HUGEPAGE);  // only advice
+#endif
+  } else {
+    words_.reset(static_cast<std::uint64_t*>(std::malloc(bytes)));
+  }
   if (!words_) throw std::bad_alloc();
+  std::memset(words_.get(), 0, bytes);
 }
 
 std::uint16_t OrbitScanner::OrbitSizes::find(std::uint64_t key) const {
@@ -354,9 +369,10 @@ bool OrbitScanner::fillRow(TripleSizes* triple, std::int32_t r1, std::int32_t r2
     fills_.fetch_add(1, std::memory_order_relaxed);
     if (orbitSizes_) {
       // Sizes whose four-set's orbit another triple closed are read; the
-      // rest are closed and kept for the triples after.
-      // The table is far larger than the caches: all keys are found and
-      // their words fetched ahead before the first is read.
+      // rest are closed and kept for the triples after. The table is far
+      // larger than the caches: all keys are found and their words fetched
+      // ahead before the first is read.
+      const std::size_t asked = ys.size();
       std::vector<std::uint64_t>& keys = scratch.keys;
       keys.clear();
       for (const std::int32_t y : ys) {
@@ -373,8 +389,21 @@ bool OrbitScanner::fillRow(TripleSizes* triple, std::int32_t r1, std::int32_t r2
         }
       }
       keys.resize(kept);
-      sizesShared_.fetch_add(static_cast<std::int64_t>(ys.size() - kept), std::memory_order_relaxed);
-      ys.resize(kept);
+      sizesShared_.fetch_add(static_cast<std::int64_t>(asked - kept), std::memory_order_relaxed);
+      // Extensions that the triple's own renamings map onto each other
+      // share a key: one of each key is closed.
+      std::vector<std::pair<std::uint64_t, std::int32_t>>& pending = scratch.pending;
+      pending.clear();
+      for (std::size_t k = 0; k < kept; ++k) pending.emplace_back(keys[k], ys[k]);
+      std::sort(pending.begin(), pending.end());
+      ys.clear();
+      keys.clear();
+      for (const auto& [key, y] : pending) {
+        if (keys.empty() || keys.back() != key) {
+          keys.push_back(key);
+          ys.push_back(y);
+        }
+      }
     }
     if (!ys.empty()) {
       scratch.found.resize(static_cast<std::size_t>(N_) + 1);
@@ -383,6 +412,17 @@ bool OrbitScanner::fillRow(TripleSizes* triple, std::int32_t r1, std::int32_t r2
         const std::uint16_t size = scratch.found[static_cast<std::size_t>(ys[k])];
         triple[static_cast<std::size_t>(ys[k])].store(size, std::memory_order_relaxed);
         if (orbitSizes_) orbitSizes_->insert(scratch.keys[k], size);
+      }
+      if (orbitSizes_) {
+        // The rest of each key's extensions take its size.
+        std::size_t k = 0;
+        for (const auto& [key, y] : scratch.pending) {
+          while (scratch.keys[k] != key) ++k;
+          triple[static_cast<std::size_t>(y)].store(scratch.found[static_cast<std::size_t>(ys[k])],
+                                                   std::memory_order_relaxed);
+        }
+        sizesShared_.fetch_add(static_cast<std::int64_t>(scratch.pending.size() - ys.size()),
+                               std::memory_order_relaxed);
       }
       closures_.fetch_add(1, std::memory_order_relaxed);
       sizesFound_.fetch_add(static_cast<std::int64_t>(ys.size()), std::memory_order_relaxed);

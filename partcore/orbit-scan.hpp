@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace equ {
@@ -34,10 +35,12 @@ struct EngineWorkspace;
 // closed before, through another triple, is read from there.
 class OrbitScanner {
  public:
-  // wholeTriples: a triple's unknown sizes are all found at the first row
-  // that needs any, as a scan from i1 = 1 will need them all; filling them
-  // in pieces would only cost it more.
-  explicit OrbitScanner(const ClosureEngine& engine, bool wholeTriples = false);
+  // first: the least i1 the scanner will be asked for, 0 when ranges of
+  // any start may be. With 1, a whole scan, a triple's unknown sizes are
+  // all found at the first row that needs any, as the scan will need them
+  // all; filling them in pieces would only cost it more. A later start
+  // keeps a smaller table of orbits, as its sets are fewer.
+  explicit OrbitScanner(const ClosureEngine& engine, std::int32_t first = 0);
   ~OrbitScanner();
   OrbitScanner(const OrbitScanner&) = delete;
   OrbitScanner& operator=(const OrbitScanner&) = delete;
@@ -125,6 +128,7 @@ class OrbitScanner {
     std::vector<std::int32_t> ys;
     std::vector<std::uint16_t> found;
     std::vector<std::uint64_t> keys;
+    std::vector<std::pair<std::uint64_t, std::int32_t>> pending;  // (key, y) of the sizes to close
   };
   TripleSizes* tripleAt(const PairLevel& level, std::int32_t r3) const;
   // Fills the sizes of the canonical triple (r1, r2, r3) for the row i3 of

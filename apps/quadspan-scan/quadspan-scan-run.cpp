@@ -155,7 +155,7 @@ ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
   std::unique_ptr<OrbitScanner> orbits;
   if (!reference) {
     engine = std::make_unique<ClosureEngine>();
-    orbits = std::make_unique<OrbitScanner>(*engine, first == 1);
+    orbits = std::make_unique<OrbitScanner>(*engine, std::max<std::int32_t>(first, 1));
   }
   std::vector<std::unique_ptr<PairScanner>> scanners;
   for (int i = 0; i < threads; ++i) {
