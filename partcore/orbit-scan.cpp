@@ -233,7 +233,13 @@ const std::vector<std::uint16_t>& OrbitScanner::tripleFixers(const PairLevel& le
   for (const std::uint16_t q : level.orbits.group) {
     if (act(q, r3) == r3) fixers->push_back(q);
   }
+  // Most triples are fixed by the identity alone: they share one list,
+  // which stays in the caches, instead of each reading its own.
   const std::vector<std::uint16_t>* expected = nullptr;
+  if (fixers->size() == 1) {
+    slot.compare_exchange_strong(expected, &identityOnly_, std::memory_order_acq_rel);
+    return identityOnly_;
+  }
   if (!slot.compare_exchange_strong(expected, fixers.get(), std::memory_order_acq_rel)) return *expected;
   const std::vector<std::uint16_t>& mine = *fixers;
   std::lock_guard<std::mutex> lock(storeMutex_);
@@ -299,7 +305,11 @@ std::uint64_t OrbitScanner::orbitKey(std::int32_t a, std::int32_t b, std::int32_
   for (int k = 0; k < count; ++k) {
     const int i = std::countr_zero(static_cast<unsigned>(paths[k].left));
     const std::int32_t y = image(paths[k], 3, set[i]);
-    for (const std::uint16_t q : fixers) r4 = std::min<std::int32_t>(r4, act(q, y));
+    if (&fixers == &identityOnly_) {
+      r4 = std::min(r4, y);
+    } else {
+      for (const std::uint16_t q : fixers) r4 = std::min<std::int32_t>(r4, act(q, y));
+    }
   }
   return static_cast<std::uint64_t>(r1) << 30 | static_cast<std::uint64_t>(r2) << 20 |
          static_cast<std::uint64_t>(r3) << 10 | static_cast<std::uint64_t>(r4);
