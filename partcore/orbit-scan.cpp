@@ -101,11 +101,11 @@ OrbitScanner::OrbitScanner(const ClosureEngine& engine, std::int32_t first) : en
     for (std::uint16_t q = 0; q < renamings_; ++q) {
       if (act(q, x) == x) group.push_back(q);
     }
-    auto first = std::make_unique<FirstLevel>();
-    first->orbits = orbitsUnder(group);
-    first->pairs = std::make_unique<std::atomic<PairLevel*>[]>(cols);
-    for (std::size_t y = 0; y < cols; ++y) first->pairs[y].store(nullptr, std::memory_order_relaxed);
-    level1_[static_cast<std::size_t>(x)] = std::move(first);
+    auto level = std::make_unique<FirstLevel>();
+    level->orbits = orbitsUnder(group);
+    level->pairs = std::make_unique<std::atomic<PairLevel*>[]>(cols);
+    for (std::size_t y = 0; y < cols; ++y) level->pairs[y].store(nullptr, std::memory_order_relaxed);
+    level1_[static_cast<std::size_t>(x)] = std::move(level);
   }
 
   // Room, at two thirds full, for every orbit of four-sets (about
