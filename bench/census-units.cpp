@@ -3,10 +3,11 @@
 // time on C cores when the units are handed out largest first, as under mpirun. With --shapes it
 // also counts, without closing anything, the extensions every unit closes, and estimates the
 // whole from the sample's time per extension (a ratio estimate, far tighter where unit times
-// spread over orders of magnitude). --times=FILE adds units timed before (lines "unit U ...: T s",
+// spread over orders of magnitude; --shapes=N counts N random units only and
+// estimates the rest). --times=FILE adds units timed before (lines "unit U ...: T s",
 // as this program prints them) to the sample without running them again.
 //   census-units <list file> [k=4] [--sample=M] [--seed=S] [--threads=T] [--cores=2,1000]
-//                [--shapes] [--times=FILE]
+//                [--shapes[=N]] [--times=FILE]
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -83,8 +84,8 @@ double makespan(const std::vector<double>& times, int cores) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    stop("usage: census-units <list file> [k=4] [--sample=M] [--seed=S] [--threads=T] [--cores=2,1000] [--shapes] "
-         "[--times=FILE]");
+    stop("usage: census-units <list file> [k=4] [--sample=M] [--seed=S] [--threads=T] [--cores=2,1000] "
+         "[--shapes[=N]] [--times=FILE]");
   }
   const std::string list = argv[1];
   const int k = argc > 2 && argv[2][0] != '-' ? std::atoi(argv[2]) : 4;
@@ -92,8 +93,12 @@ int main(int argc, char** argv) {
   const auto seed = std::stoull(option(argc, argv, "--seed", "1"));
   const int threads = std::stoi(option(argc, argv, "--threads", "1"));
   const std::string timesFile = option(argc, argv, "--times", "");
+  // --shapes counts the extensions of every unit; --shapes=N of N random
+  // units besides the timed ones (Part(9)'s 87,565 units take hours to count).
   bool shapes = false;
   for (int i = 1; i < argc; ++i) shapes |= std::string(argv[i]) == "--shapes";
+  const auto shapeSample = std::stoll(option(argc, argv, "--shapes", "0"));
+  shapes |= shapeSample > 0;
   std::vector<int> cores;
   {
     std::stringstream in(option(argc, argv, "--cores", "2,1000"));
@@ -212,21 +217,61 @@ int main(int argc, char** argv) {
   const double error = std::sqrt(var / static_cast<double>(m)) * static_cast<double>(units);
   std::printf("whole census: %s of processor time (+- %s, one standard error)\n", durationText(total).c_str(), durationText(error).c_str());
   if (shapes) {
-    // The extensions of every unit, counted on all threads.
-    std::vector<double> extensions(static_cast<std::size_t>(units));
-    std::atomic<std::int64_t> nextUnit{0};
+    // The extensions of the units counted (all of them, or the timed ones
+    // and a random sample), on all threads.
+    std::vector<double> extensions(static_cast<std::size_t>(units), -1);
+    std::vector<std::int64_t> toCount;
+    std::vector<std::int64_t> drawn;  // the random sample of --shapes=N, for the mean
+    if (shapeSample == 0) {
+      toCount.resize(static_cast<std::size_t>(units));
+      std::iota(toCount.begin(), toCount.end(), std::int64_t{0});
+    } else {
+      toCount.assign(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(m));
+      std::vector<std::int64_t> everyUnit(static_cast<std::size_t>(units));
+      std::iota(everyUnit.begin(), everyUnit.end(), std::int64_t{0});
+      std::mt19937_64 shapeRandom(seed + 1);
+      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(shapeSample, units));
+      for (std::size_t i = 0; i < n; ++i) {
+        std::swap(everyUnit[i], everyUnit[i + static_cast<std::size_t>(shapeRandom() % (everyUnit.size() - i))]);
+        drawn.push_back(everyUnit[i]);
+      }
+      toCount.insert(toCount.end(), drawn.begin(), drawn.end());
+    }
+    std::atomic<std::size_t> nextShape{0};
+    std::atomic<std::size_t> counted{0};
     const auto shapeStart = static_cast<double>(monotonicMillis());
     std::vector<std::thread> counters;
     for (int t = 0; t < threads; ++t) {
       counters.emplace_back([&] {
         auto ws = census.makeWorkspace();
-        for (std::int64_t u; (u = nextUnit++) < units;) {
+        for (std::size_t i; (i = nextShape++) < toCount.size();) {
+          const std::int64_t u = toCount[i];
           extensions[static_cast<std::size_t>(u)] = static_cast<double>(census.unitShape(u, *ws).extensions);
+          const std::size_t done = ++counted;
+          if (done % std::max<std::size_t>(toCount.size() / 20, 1) == 0) {
+            const std::lock_guard<std::mutex> lock(printing);
+            std::fprintf(stderr, "shapes: %zu of %zu units counted\n", done, toCount.size());
+          }
         }
       });
     }
     for (std::thread& t : counters) t.join();
-    const double allExtensions = std::accumulate(extensions.begin(), extensions.end(), 0.0);
+    // All units' extensions: their sum, or the sample's mean times the units.
+    double allExtensions = 0, allError = 0;
+    if (shapeSample == 0) {
+      allExtensions = std::accumulate(extensions.begin(), extensions.end(), 0.0);
+    } else {
+      double sumX = 0, sumXX = 0;
+      for (const std::int64_t u : drawn) {
+        sumX += extensions[static_cast<std::size_t>(u)];
+        sumXX += extensions[static_cast<std::size_t>(u)] * extensions[static_cast<std::size_t>(u)];
+      }
+      const auto nd = static_cast<double>(drawn.size());
+      const double meanX = sumX / nd;
+      const double varX = nd > 1 ? (sumXX - nd * meanX * meanX) / (nd - 1) : 0;
+      allExtensions = meanX * static_cast<double>(units);
+      allError = std::sqrt(varX / nd) * static_cast<double>(units);
+    }
     // The ratio estimate: the sample's processor time per extension, times all extensions.
     double sampleTime = 0, sampleExtensions = 0;
     for (std::size_t i = 0; i < m; ++i) {
@@ -249,10 +294,18 @@ int main(int argc, char** argv) {
     for (const double t : seconds) vt += (t - mean) * (t - mean);
     vt /= md;
     const double ratioTotal = perExtension * allExtensions;
-    const double ratioError = std::sqrt(residual / md) * static_cast<double>(units);
-    std::printf("extensions: %.0f in all units (counted in %s on %d threads); the sample's %.0f took %.3g us each\n",
-                allExtensions, durationText((static_cast<double>(monotonicMillis()) - shapeStart) / 1000).c_str(),
-                threads, sampleExtensions, 1e6 * perExtension);
+    // The error of the time per extension and, with a sample of shapes, that
+    // of the extensions in all, added as independent.
+    const double ratioError = std::hypot(std::sqrt(residual / md) * static_cast<double>(units), perExtension * allError);
+    if (shapeSample == 0) {
+      std::printf("extensions: %.0f in all units", allExtensions);
+    } else {
+      std::printf("extensions: about %.0f in all units (+- %.0f, from %zu random units)", allExtensions, allError,
+                  drawn.size());
+    }
+    std::printf(" (counted in %s on %d threads); the sample's %.0f took %.3g us each\n",
+                durationText((static_cast<double>(monotonicMillis()) - shapeStart) / 1000).c_str(), threads,
+                sampleExtensions, 1e6 * perExtension);
     std::printf("  correlation of unit time with the unit's extensions: %.2f\n",
                 vx > 0 && vt > 0 ? cov / std::sqrt(vx * vt) : 0.0);
     std::printf("whole census by extensions: %s of processor time (+- %s, one standard error)\n",
