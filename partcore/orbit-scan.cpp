@@ -124,9 +124,8 @@ OrbitScanner::OrbitScanner(const ClosureEngine& engine, std::int32_t first) : en
 
 OrbitScanner::~OrbitScanner() = default;
 
-// On huge pages where the system has them, cleared at once: keys land
-// anywhere in the table, and taking its small pages one fault at a time
-// cost a range from 800 of Part(7) more than its closures.
+// On huge pages where the system has them, as keys land anywhere in the
+// table and nearly every look-up would need a small page of its own.
 OrbitScanner::OrbitSizes::OrbitSizes(std::size_t slots)
     : mask_(slots - 1), shift_(64 - std::countr_zero(slots)), limit_(slots / 4 * 3) {
   constexpr std::size_t kHugePage = std::size_t{2} << 20;

@@ -27,12 +27,12 @@ struct EngineWorkspace;
 // canonical triple keeps the sizes found for it, filled as rows ask for
 // them: a row closes the triple and extends it by the y it needs that are
 // still unknown, or by all of them once those are few beside its own. A
-// whole scan so finds each size at most once. A scan from a late start
-// index meets many triples but needs few y of each, and the set a size
-// serves is seldom in the same range as the sets that read the same
-// triple entry; so a range also keeps each size it closes under the
-// orbit of its four-set, and a triple's entry whose four-set's orbit was
-// closed before, through another triple, is read from there.
+// whole scan so finds each entry at most once. Many triples still share a
+// four-set's orbit (a four-set has four sub-triples, and a triple's own
+// renamings map y onto each other), and a scan from a late start index
+// meets many triples but needs few y of each; so every size closed is also
+// kept under the orbit of its four-set, and an entry whose four-set's
+// orbit was closed before, through another triple, is read from there.
 class OrbitScanner {
  public:
   // first: the least i1 the scanner will be asked for, 0 when ranges of
@@ -97,7 +97,7 @@ class OrbitScanner {
     Orbits orbits;
     std::unique_ptr<std::atomic<PairLevel*>[]> pairs;
   };
-  // Sizes by orbit of four-sets, for ranges: open addressing, one word a
+  // Sizes by orbit of four-sets: open addressing, one word a
   // set (its orbit key above the size), never a lock; a cache, so when it
   // is three quarters full it keeps what it has and takes nothing more.
   class OrbitSizes {
@@ -154,7 +154,7 @@ class OrbitScanner {
   std::vector<std::uint16_t> least_;         // index -> the least of its orbit
   std::vector<std::unique_ptr<FirstLevel>> level1_;  // by canonical r1 (least of its orbit)
   const std::vector<std::uint16_t> identityOnly_{0};  // renaming 0 is the identity
-  std::unique_ptr<OrbitSizes> orbitSizes_;   // ranges only
+  std::unique_ptr<OrbitSizes> orbitSizes_;   // none below four partitions
   mutable std::mutex storeMutex_;
   mutable std::vector<std::unique_ptr<TripleSizes[]>> store_;
   mutable std::vector<std::unique_ptr<PairLevel>> pairStore_;
