@@ -47,27 +47,48 @@ TEST(ScanContinueSlow, KilledAtRandomMomentsAndContinuedEqualsTheWholeScan) {
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
   std::random_device seed;
   std::mt19937 rng(seed());
+  // Kills land in the first 60 % of the time the whole scan took; a run that
+  // beats its kill anyway (a loaded machine makes the measured time long) is
+  // thrown away and the next one is killed sooner, so that some run always is.
+  long ceilingMs = std::max<long>(wholeMs * 6 / 10, 40);
   std::string option;  // none for the first run, --continue after it
   int kills = 0;
-  for (int round = 0; round < 4; ++round) {
-    const long delayMs = 50 + static_cast<long>(rng() % static_cast<unsigned>(std::max<long>(wholeMs * 8 / 10, 100)));
+  bool whole = false;
+  for (int round = 0; round < 12 && !whole; ++round) {
+    const long delayMs = 20 + static_cast<long>(rng() % static_cast<unsigned long>(ceilingMs));
     SCOPED_TRACE(testing::Message() << "round " << round << ", killed after " << delayMs << " ms of " << wholeMs);
     const int status = test::runShell("\"$BIN/quadspan-scan\" p6.txt 2 " + option +
                                           " </dev/null >/dev/null & pid=$!; sleep " + std::to_string(static_cast<double>(delayMs) / 1000.0) +
                                           "; kill -9 $pid 2>/dev/null; wait $pid",
                                       dir.path());
     ASSERT_TRUE(status == 128 + SIGKILL || status == 0) << status;
-    if (status != 0) ++kills;
-    // A run that ended before the kill, or was killed after its report, has
-    // removed its journal: the file is whole and there is nothing to continue.
-    if (status == 0 || !std::filesystem::exists(dir.file("p6_r1.txt.journal"))) {
-      option.clear();
-      break;
+    const bool journal = std::filesystem::exists(dir.file("p6_r1.txt.journal"));
+    if (status == 0 && kills == 0) {
+      std::filesystem::remove(dir.file("p6_r1.txt"));
+      ceilingMs = std::max<long>(ceilingMs / 2, 20);
+      continue;
     }
-    option = "--continue=p6_r1.txt";
+    if (status == 0) {
+      whole = true;
+    } else if (journal) {
+      ++kills;
+      option = "--continue=p6_r1.txt";
+    } else if (option.empty() && !dir.read("p6_r1.txt").empty() &&
+               test::maskClocks(dir.read("p6_r1.txt")) == test::maskClocks(dir.read("p6_r0.txt"))) {
+      ++kills;  // killed after its report: the scan is whole and its journal gone
+      whole = true;
+    } else if (option.empty()) {
+      // Killed before the scan had a journal: nothing to continue, start again.
+      std::filesystem::remove(dir.file("p6_r1.txt"));
+    } else {
+      ++kills;  // a continuation killed after its report
+      whole = true;
+    }
   }
-  if (!option.empty()) {
-    const test::PlainRun last = test::runPlain("quadspan-scan", {"p6.txt", "2", option}, nullptr, dir.path(), 600s);
+  if (!whole) {
+    std::vector<std::string> args = {"p6.txt", "2"};
+    if (!option.empty()) args.push_back(option);
+    const test::PlainRun last = test::runPlain("quadspan-scan", args, nullptr, dir.path(), 600s);
     ASSERT_EQ(last.status, 0) << last.output;
   }
   EXPECT_GT(kills, 0) << "no run was killed before it ended";
