@@ -7,11 +7,8 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <numeric>
 #include <thread>
-
-#include <sys/mman.h>
 
 #include "partcore/engine.hpp"
 #include "partcore/table.hpp"
@@ -127,20 +124,12 @@ OrbitScanner::~OrbitScanner() = default;
 // On huge pages where the system has them, as keys land anywhere in the
 // table and nearly every look-up would need a small page of its own.
 OrbitScanner::OrbitSizes::OrbitSizes(std::size_t slots)
-    : mask_(slots - 1), shift_(64 - std::countr_zero(slots)), limit_(slots / 4 * 3) {
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  std::size_t bytes = slots * sizeof(std::uint64_t);
-  if (bytes >= kHugePage) {
-    bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    words_.reset(static_cast<std::uint64_t*>(std::aligned_alloc(kHugePage, bytes)));
-#ifdef MADV_HUGEPAGE
-    if (words_) ::madvise(words_.get(), bytes, MADV_HUGEPAGE);  // only advice
-#endif
-  } else {
-    words_.reset(static_cast<std::uint64_t*>(std::malloc(bytes)));
-  }
-  if (!words_) throw std::bad_alloc();
-  std::memset(words_.get(), 0, bytes);
+    : table_(allocateLargeTable(2 * slots)),
+      words_(reinterpret_cast<std::uint64_t*>(table_.get())),
+      mask_(slots - 1),
+      shift_(64 - std::countr_zero(slots)),
+      limit_(slots / 4 * 3) {
+  std::memset(words_, 0, slots * sizeof(std::uint64_t));
 }
 
 std::uint16_t OrbitScanner::OrbitSizes::find(std::uint64_t key) const {

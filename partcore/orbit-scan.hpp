@@ -5,16 +5,14 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
 
-namespace equ {
+#include "partcore/engine.hpp"
 
-class ClosureEngine;
-struct EngineWorkspace;
+namespace equ {
 
 // For a table of all partitions of n <= 7 elements. Safe to use from several
 // threads at once, each with its own engine workspace.
@@ -109,10 +107,8 @@ class OrbitScanner {
 
    private:
     std::size_t slot(std::uint64_t key) const { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_); }
-    struct Free {
-      void operator()(std::uint64_t* p) const { std::free(p); }
-    };
-    std::unique_ptr<std::uint64_t[], Free> words_;  // read and written through atomic_ref
+    LargeTable table_;     // the memory, two 32-bit entries a word
+    std::uint64_t* words_;  // read and written through atomic_ref
     std::size_t mask_;
     int shift_;
     std::atomic<std::size_t> used_{0};
