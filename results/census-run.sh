@@ -17,4 +17,8 @@ if [ ! -x "$bin/kspan-census" ] || [ ! -x "$bin/partgen" ]; then
 fi
 cd "$here"
 [ -f "p$n.txt" ] || "$bin/partgen" "$n" "p$n.txt"
+# A journal too large to commit whole is committed xz-compressed; unpack it
+# (keeping the .xz) so that --resume finds it.
+journal="p${n}_k$k.json.journal"
+if [ ! -f "$journal" ] && [ -f "$journal.xz" ]; then xz -dk "$journal.xz"; fi
 exec nice -n 10 "$bin/kspan-census" "p$n.txt" "$k" --summary="p${n}_k$k.json" --resume >> report.txt 2>> progress.log
