@@ -1,0 +1,86 @@
+// equ.hpp - Equ(n): the lattice of all partitions of {1..n}, 1 <= n <= 10.
+//
+// Its N = Bell(n) partitions are numbered 1..N in the order of the list
+// files (partgen's order: ascending by code, where a partition's code lists
+// its blocks by least element, each ascending, a block end sorting before
+// every element). Index 1 is the finest partition, N the coarsest.
+//
+// An Equ is built in memory in milliseconds (about 60 ms for n = 10) or
+// loaded from a list file, which must then be the standard one. It is a
+// cheap handle: copies share the partitions, and the closure engines that
+// span() builds on first use; it is safe to use from several threads.
+//
+//   equ::Equ e(7);
+//   e.N();                                        // 877
+//   e.index(equ::Partition::parse("12|34|567"));  // 222
+//   e[222].text();                                // "12|34|567"
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "equspan/partition.hpp"
+
+namespace equ {
+
+class ClosureEngine;
+
+class Equ {
+ public:
+  static constexpr int kMaxElements = 10;
+
+  // All partitions of {1..n}; InputError unless 1 <= n <= 10.
+  explicit Equ(int n);
+  // Reads a list file (as partgen writes it) and checks that it holds every
+  // partition of {1..n} in the standard order; InputError naming the file
+  // and line otherwise, Error when it cannot be read.
+  static Equ load(const std::string& path);
+
+  int n() const;
+  std::int32_t N() const;
+
+  // The partition with index i in 1..N; InputError otherwise.
+  Partition operator[](std::int32_t i) const { return at(i); }
+  Partition at(std::int32_t i) const;
+  // The index of p, which must be a partition of {1..n}.
+  std::int32_t index(const Partition& p) const;
+  // A partition given as text: an index ("222") or block notation
+  // ("12|34|567", singletons may be left out). InputError quoting the text.
+  Partition parse(std::string_view text) const;
+  std::int32_t parseIndex(std::string_view text) const { return index(parse(text)); }
+
+  Partition bottom() const;  // index 1
+  Partition top() const;     // index N
+  // The partitions with one block of two elements and singletons, ascending.
+  std::vector<std::int32_t> atoms() const;
+  // The indices of the partitions with this many blocks (all for 0), ascending.
+  std::vector<std::int32_t> partitions(int blocks = 0) const;
+  int blockCount(std::int32_t i) const;
+
+  // The code of index i: W = 2n + 1 bytes, element e is byte e + 1, 1 ends a
+  // block, 0 fills the rest. For the engines and the list files.
+  const std::uint8_t* code(std::int32_t i) const;
+  int codeWidth() const;
+
+  // The closure engine of this lattice, built on first use and shared by
+  // every copy; with tables where they pay for a single set, and a second
+  // one with tables for long batches when n = 8.
+  const ClosureEngine& engine(bool forBatch = false) const;
+
+  // For checks: two handles of the same n are the same lattice.
+  bool operator==(const Equ& other) const { return n() == other.n(); }
+
+  struct Data;
+  struct Engines;
+
+ private:
+  Equ(std::shared_ptr<const Data> data);
+  friend class ClosureEngine;
+  std::shared_ptr<const Data> data_;
+  std::shared_ptr<Engines> engines_;
+};
+
+}  // namespace equ

@@ -1,0 +1,16 @@
+// equspan.hpp - the equspan library: the lattice Equ(n) of partitions of
+// {1..n}, n <= 10, its partitions as values, the sublattices sets of them
+// generate, and the renamings of the base set. Errors are exceptions
+// (error.hpp); nothing here prints, waits or ends the process.
+#pragma once
+
+#include "equspan/equ.hpp"
+#include "equspan/error.hpp"
+#include "equspan/partition.hpp"
+#include "equspan/renamings.hpp"
+#include "equspan/sublattice.hpp"
+
+namespace equ {
+// The library's version, as the programs report it.
+const char* version();
+}  // namespace equ

@@ -1,0 +1,66 @@
+// sublattice.hpp - the sublattice of Equ(n) that a set of partitions generates.
+//
+// span() closes the members under meet and join and describes the result:
+// its size, whether it is all of Equ(n), its elements, its Hasse diagram and
+// the comparable pairs among the members. spanSize() answers the size alone,
+// as fast as the engine closes a set (it stops once the closure holds every
+// atom, as the atoms generate Equ(n)); spanSizes() does so for many sets on
+// several threads, with results that do not depend on the thread count.
+//
+//   equ::Equ e(7);
+//   std::vector<equ::Partition> set;
+//   for (auto t : {"12|34|567", "1357|246", "14|25|36|7", "17|23|45|6"})
+//     set.push_back(equ::Partition::parse(t));
+//   equ::Sublattice s = equ::span(e, set);
+//   s.size;       // 877
+//   s.generates;  // true
+//
+// Every index is a list index of the Equ (1..N). Repeated members count once.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "equspan/equ.hpp"
+#include "equspan/partition.hpp"
+
+namespace equ {
+
+using IndexPair = std::pair<std::int32_t, std::int32_t>;
+
+struct Sublattice {
+  std::vector<std::int32_t> members;  // distinct, ascending
+  std::int32_t size = 0;              // 0 for no members
+  bool generates = false;             // size == N
+  // With SpanDetail::Elements or more: every element, ascending.
+  std::vector<std::int32_t> elements;
+  // With SpanDetail::Hasse: the covering pairs (lower, upper), ascending,
+  // and the sublattice's own atoms and coatoms (the elements covering its
+  // least element, covered by its greatest), ascending.
+  std::vector<IndexPair> covers;
+  std::vector<std::int32_t> atoms;
+  std::vector<std::int32_t> coatoms;
+  // Pairs of members (smaller, larger) with smaller < larger, ascending.
+  std::vector<IndexPair> comparablePairs;
+};
+
+enum class SpanDetail { Size, Elements, Hasse };
+
+Sublattice span(const Equ& equ, std::span<const std::int32_t> members, SpanDetail detail = SpanDetail::Hasse);
+Sublattice span(const Equ& equ, std::span<const Partition> members, SpanDetail detail = SpanDetail::Hasse);
+
+// The size of the sublattice the members generate (N when they generate
+// Equ(n)), 0 for none. InputError for an index outside 1..N.
+std::int32_t spanSize(const Equ& equ, std::span<const std::int32_t> members);
+
+// The sizes for m sets of k members each, sets[i * k + j] the j-th member of
+// set i, on up to `threads` threads. Every index is checked before any set
+// is closed.
+std::vector<std::int32_t> spanSizes(const Equ& equ, std::span<const std::int32_t> sets, int k, int threads = 1);
+
+// The comparable pairs (smaller, larger) among distinct members, ascending.
+std::vector<IndexPair> comparablePairs(const Equ& equ, std::span<const std::int32_t> members);
+
+}  // namespace equ
