@@ -428,9 +428,12 @@ std::string withChecksum(const std::string& text) {
 TEST(ScanContinue, JournalRecordsAndTheFileAreCheckedBeforeGoingOn) {
   TempDir dir;
   test::writePart(dir, 6, "p6.txt");
-  ASSERT_EQ(runPlain("quadspan-scan", {"p6.txt", "2", "60"}, nullptr, dir.path(), 300s).status, 0);
+  const std::string start = std::to_string(kPart6Start);
+  ASSERT_EQ(runPlain("quadspan-scan", {"p6.txt", "2", start}, nullptr, dir.path(), 300s).status, 0);
   const std::string whole = maskClocks(dir.read("p6_r0.txt"));
-  EXPECT_EQ(test::runShell("ulimit -f 4000; \"$BIN/quadspan-scan\" p6.txt 2 60 </dev/null >/dev/null", dir.path()),
+  // 400 KiB: some i1 from the start index on are whole.
+  EXPECT_EQ(test::runShell("ulimit -f 400; \"$BIN/quadspan-scan\" p6.txt 2 " + start + " </dev/null >/dev/null",
+                           dir.path()),
             kExitPlatformError);
   const std::string cut = dir.read("p6_r1.txt");
   const std::vector<std::string> journal = crlfLines(dir.read("p6_r1.txt.journal"));
@@ -454,7 +457,7 @@ TEST(ScanContinue, JournalRecordsAndTheFileAreCheckedBeforeGoingOn) {
     for (std::size_t i = 0; i < count; ++i) text += (i ? " " : "") + f[i];
     return text;
   };
-  const std::vector<std::string> first = fields(journal[4]);  // i1 60 t g S length hash #sum
+  const std::vector<std::string> first = fields(journal[4]);  // i1 s t g S length hash #sum
   std::vector<std::string> moreG = first;
   moreG[3] = std::to_string(std::stoll(moreG[3]) + 1);
   std::vector<std::string> gOverT = first;
@@ -469,7 +472,7 @@ TEST(ScanContinue, JournalRecordsAndTheFileAreCheckedBeforeGoingOn) {
   for (std::size_t k = 4; k < journal.size(); ++k) old.push_back(join(fields(journal[k]), 6));
 
   std::string edited = cut;
-  const std::size_t lineAt = edited.find("The {60, 70");
+  const std::size_t lineAt = edited.find("The {" + start + ", ");
   ASSERT_NE(lineAt, std::string::npos);
   edited.erase(lineAt, edited.find("\r\n", lineAt) + 2 - lineAt);
 
@@ -484,7 +487,7 @@ TEST(ScanContinue, JournalRecordsAndTheFileAreCheckedBeforeGoingOn) {
       {"a count edited", withLine(4, join(moreG, 7) + " " + first[7]), cut,
        "line 5 of its journal p6_rc.txt.journal is damaged."},
       {"a count rewritten with its checksum", withLine(4, withChecksum(join(gOverT, 7))), cut,
-       "line 5 of its journal p6_rc.txt.journal holds counts that i1=60 cannot have."},
+       "line 5 of its journal p6_rc.txt.journal holds counts that i1=" + start + " cannot have."},
       {"a record out of turn", withExtra, cut,
        "names i1=" + skipping[1] + " where i1=" + std::to_string(std::stoi(last[1]) + 1) + " was due."},
       {"the output edited by hand", journal, edited,
