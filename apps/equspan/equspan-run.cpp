@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <iostream>
 #include <map>
@@ -214,10 +215,26 @@ int runShow(const Options& o, std::ostream& out) {
   return kExitOk;
 }
 
+// Indices alone: digits that name no index are not read as block notation
+// here, so that a mistyped index is refused rather than taken for a partition.
+std::vector<std::int32_t> parseIndices(const Equ& equ, const std::vector<std::string>& texts) {
+  std::vector<std::int32_t> indices;
+  for (const std::string& t : texts) {
+    std::int32_t i = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), i);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || i < 1 || i > equ.N()) {
+      throw InputError("\"" + t + "\" is not an index of Part(" + std::to_string(equ.n()) + "), 1 to " +
+                       std::to_string(equ.N()));
+    }
+    indices.push_back(i);
+  }
+  return indices;
+}
+
 // index and partition: the same two columns, index and block notation.
-int runConvert(const Options& o, std::ostream& out) {
+int runConvert(const Options& o, bool indicesOnly, std::ostream& out) {
   const Equ equ = latticeOf(o);
-  const std::vector<std::int32_t> indices = parseMembers(equ, o.args);
+  const std::vector<std::int32_t> indices = indicesOnly ? parseIndices(equ, o.args) : parseMembers(equ, o.args);
   PartitionTexts texts(equ);
   for (const std::int32_t i : indices) {
     if (o.json) {
@@ -391,7 +408,7 @@ int runEquspan(int argc, const char* const* argv, std::istream& in, std::ostream
     int status = kExitOk;
     if (*spanCmd) status = runSpan(o, in, out, err);
     if (*showCmd) status = runShow(o, out);
-    if (*indexCmd || *partitionCmd) status = runConvert(o, out);
+    if (*indexCmd || *partitionCmd) status = runConvert(o, partitionCmd->parsed(), out);
     if (*orbitCmd) status = runOrbit(o, out);
     if (*listCmd) status = runList(o, out);
     out.flush();

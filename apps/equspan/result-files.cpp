@@ -184,8 +184,8 @@ class Reader {
     } else {
       refuse("is not of the form \"The {a, b, c, d}-th partitions generate Equ(n).\"");
     }
-    checkMembers(set.members);
     checkN(n);
+    checkMembers(set.members);
     set.size = equ_.N();
   }
 
@@ -213,8 +213,8 @@ class Reader {
       set.members.assign(values_.begin(), values_.end() - 1);
       if (rules.resultLine(values_.data(), k, last) == line) {
         set.kind = ListedSet::Kind::Generating;
-        checkMembers(set.members);
         checkN(last);
+        checkMembers(set.members);
         set.size = equ_.N();
         return;
       }
@@ -270,6 +270,7 @@ class Reader {
       }
       set.members.push_back(index);
     }
+    set.size = equ_.N();  // the sieve lists generating sets only
   }
 
   // The index of the partition whose code holds these values, 0 when they

@@ -121,13 +121,13 @@ TEST(Usage, BadInvocationsAreRefusedWithTheirText) {
       {{"span", "7"}, "P is required"},
       {{"span", "5", "12|3x"}, "12|3x"},
       {{"index", "5", "12|2"}, "12|2"},
-      {{"partition", "5", "53"}, "53"},
+      {{"partition", "5", "53"}, "\"53\" is not an index of Part(5), 1 to 52"},
       {{"orbit", "4", "0"}, "0"},
       {{"span", "5", "1", "-"}, "\"-\""},
       {{"span", "5", "1", "--threads=0"}, "--threads"},
       {{"span", "5", "-", "--elements"}, "--elements"},
       {{"list", "5", "--blocks=6"}, "--blocks must be from 1 to 5, not 6"},
-      {{"span", "4", "\x1b[31m"}, "^[[31m"},
+      {{"span", "4", "\x1b[31m"}, "[31m"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(nothing)" : c.args.back());

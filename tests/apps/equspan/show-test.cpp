@@ -4,6 +4,7 @@
 // and foreign files refused with the file and the line.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <nlohmann/json.hpp>
 
 #include "apps/equspan/equspan-support.hpp"
@@ -31,7 +32,8 @@ std::vector<std::int32_t> numbersIn(const std::string& line) {
 }
 
 bool namesASet(const std::string& line) {
-  return line.starts_with("The ") || line.starts_with("  |[{") || line.starts_with("Non-antichain generating");
+  return (line.starts_with("The ") && line.size() > 4 && (line[4] == '{' || std::isdigit(line[4]) != 0)) ||
+         line.starts_with("  |[{") || line.starts_with("Non-antichain generating");
 }
 
 class Show : public ::testing::Test {
