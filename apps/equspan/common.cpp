@@ -37,11 +37,11 @@ const std::string& PartitionTexts::operator[](std::int32_t index) {
   return text;
 }
 
-std::string jsonText(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string jsonText(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-nlohmann::json partitionJson(std::int32_t index, const std::string& text) {
+nlohmann::ordered_json partitionJson(std::int32_t index, const std::string& text) {
   return {{"index", index}, {"partition", text}};
 }
 

@@ -48,10 +48,10 @@ class PartitionTexts {
 
 // JSON text on one line. Text that is not UTF-8 (a file's name) is replaced
 // character by character instead of ending the run.
-std::string jsonText(const nlohmann::json& value);
+std::string jsonText(const nlohmann::ordered_json& value);
 
 // {"index": i, "partition": "12|34|567"}
-nlohmann::json partitionJson(std::int32_t index, const std::string& text);
+nlohmann::ordered_json partitionJson(std::int32_t index, const std::string& text);
 
 // Index lists as "222 521 590 843".
 std::string indexList(const std::vector<std::int32_t>& indices);

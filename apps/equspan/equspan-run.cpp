@@ -29,7 +29,7 @@ using cli::indexList;
 using cli::jsonText;
 using cli::partitionJson;
 using cli::PartitionTexts;
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 constexpr const char* kSubcommands[] = {"span", "show", "index", "partition", "orbit", "list"};
 
@@ -318,10 +318,11 @@ int runEquspan(int argc, const char* const* argv, std::istream& in, std::ostream
   app.require_subcommand(1);
   app.footer(kFooter);
   const auto addN = [&](CLI::App* c) {
-    c->add_option("N", o.n, "the size n of the base set {1..n}, 1 to 10")->required();
+    c->add_option("N", o.n, "the size n of the base set {1..n}, 1 to 10")->required()->type_name("");
   };
   const auto addList = [&](CLI::App* c) {
-    c->add_option("--list", o.list, "read Equ(n) from this list file (partgen's) instead of building it");
+    c->add_option("--list", o.list, "read Equ(n) from this list file (partgen's) instead of building it")
+        ->type_name("FILE");
   };
   const auto addJson = [&](CLI::App* c, const char* what) { c->add_flag("--json", o.json, what); };
 
@@ -329,14 +330,16 @@ int runEquspan(int argc, const char* const* argv, std::istream& in, std::ostream
       "span", "the sublattice of Equ(N) that the partitions generate; with - for the members, one set a line from "
               "standard input");
   addN(spanCmd);
-  spanCmd->add_option("P", o.args, "the members (indices or block notation), or - alone")->required();
+  spanCmd->add_option("P", o.args, "the members (indices or block notation), or - alone")->required()->type_name("");
   spanCmd->add_flag("--elements", o.elements, "also list the sublattice's elements");
   spanCmd->add_option("--hasse", o.hasse,
                       "write the Hasse diagram to FILE: DOT for .dot or .gv, drawn by Graphviz's dot for .svg or "
-                      ".png; FILE must not exist");
+                      ".png; FILE must not exist")
+      ->type_name("FILE");
   addJson(spanCmd, "one JSON object (with -: one JSON object a line)");
-  spanCmd->add_option("--threads", o.threads, "with -: threads (default: the CPUs this process may use)")
-      ->check(CLI::Range(1, 1024));
+  spanCmd->add_option("--threads", o.threads, "with -: threads, 1 to 1024 (default: the CPUs this process may use)")
+      ->check(CLI::Range(1, 1024))
+      ->type_name("K");
   addList(spanCmd);
   spanCmd->footer(
       "Without -: the members, the sublattice's size, whether it is Equ(N), and the comparable pairs among the "
@@ -345,7 +348,7 @@ int runEquspan(int argc, const char* const* argv, std::istream& in, std::ostream
 
   CLI::App* showCmd = app.add_subcommand(
       "show", "the sets listed in result files of kspan, quadspan-rand, quadspan-scan and quadspan-sieve");
-  showCmd->add_option("FILE", o.files, "result files")->required();
+  showCmd->add_option("FILE", o.files, "result files")->required()->type_name("");
   addJson(showCmd, "one JSON object a set");
   addList(showCmd);
   showCmd->footer(
@@ -355,13 +358,13 @@ int runEquspan(int argc, const char* const* argv, std::istream& in, std::ostream
 
   CLI::App* indexCmd = app.add_subcommand("index", "the list index of each partition given in block notation");
   addN(indexCmd);
-  indexCmd->add_option("P", o.args, "partitions in block notation")->required();
+  indexCmd->add_option("P", o.args, "partitions in block notation")->required()->type_name("");
   addJson(indexCmd, "one JSON object a partition");
   addList(indexCmd);
 
   CLI::App* partitionCmd = app.add_subcommand("partition", "the partition with each list index given");
   addN(partitionCmd);
-  partitionCmd->add_option("I", o.args, "list indices, 1 to Bell(N)")->required();
+  partitionCmd->add_option("I", o.args, "list indices, 1 to Bell(N)")->required()->type_name("");
   addJson(partitionCmd, "one JSON object a partition");
   addList(partitionCmd);
 
@@ -369,13 +372,13 @@ int runEquspan(int argc, const char* const* argv, std::istream& in, std::ostream
       "orbit", "the set's orbit under the renamings of {1..N}: its least image, the orbit's size and the stabiliser's "
                "order");
   addN(orbitCmd);
-  orbitCmd->add_option("P", o.args, "the members (indices or block notation)")->required();
+  orbitCmd->add_option("P", o.args, "the members (indices or block notation)")->required()->type_name("");
   addJson(orbitCmd, "one JSON object");
   addList(orbitCmd);
 
   CLI::App* listCmd = app.add_subcommand("list", "the partitions of {1..N} with their indices");
   addN(listCmd);
-  listCmd->add_option("--blocks", o.blocks, "only those with B blocks")->check(CLI::PositiveNumber);
+  listCmd->add_option("--blocks", o.blocks, "only those with B blocks")->check(CLI::PositiveNumber)->type_name("B");
   addJson(listCmd, "one JSON object a partition");
   addList(listCmd);
 
