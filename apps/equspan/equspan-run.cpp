@@ -70,7 +70,9 @@ json partitionsJson(PartitionTexts& texts, const std::vector<std::int32_t>& indi
 int runSpan(const Options& o, std::istream& in, std::ostream& out, std::ostream& err) {
   const Equ equ = latticeOf(o);
   if (o.args.size() == 1 && o.args[0] == "-") {
-    if (o.elements || !o.hasse.empty()) throw InputError("--elements and --hasse take the members on the command line, not \"-\"");
+    if (o.elements || !o.hasse.empty()) {
+      throw InputError("--elements and --hasse take the members on the command line, not \"-\"");
+    }
     cli::BatchOptions b;
     b.json = o.json;
     b.threads = o.threads > 0 ? o.threads : usableCpuCount();
@@ -87,6 +89,13 @@ int runSpan(const Options& o, std::istream& in, std::ostream& out, std::ostream&
   if (o.elements) detail = o.json ? SpanDetail::Hasse : SpanDetail::Elements;
   if (!o.hasse.empty()) detail = SpanDetail::Hasse;
   const Sublattice s = span(equ, given, detail);
+  // The diagram first: when dot cannot draw it, the run fails before it has
+  // answered, rather than after an answer that looks complete.
+  if (!o.hasse.empty()) {
+    cli::writeHasse(o.hasse, format, cli::hasseDot(equ, s));
+    err << cli::kProgram << ": the Hasse diagram (" << s.size << " elements, " << s.covers.size()
+        << " covering pairs) is in " << printable(o.hasse) << '\n';
+  }
   PartitionTexts texts(equ);
 
   if (o.json) {
@@ -122,21 +131,63 @@ int runSpan(const Options& o, std::istream& in, std::ostream& out, std::ostream&
       writeItems(out, texts, s.elements);
     }
   }
-  out.flush();
-  if (!o.hasse.empty()) {
-    cli::writeHasse(o.hasse, format, cli::hasseDot(equ, s));
-    err << cli::kProgram << ": the Hasse diagram (" << s.size << " elements, " << s.covers.size()
-        << " covering pairs) is in " << printable(o.hasse) << '\n';
-  }
   return kExitOk;
 }
 
+// One set of a result file as show writes it: a TSV line or a JSON object.
+void appendShownSet(std::string& buffer, const std::string& file, const cli::ListedSet& set, const Equ& equ,
+                    PartitionTexts& texts, bool asJson) {
+  const bool sieve = set.kind == cli::ListedSet::Kind::NonAntichain;
+  const std::vector<IndexPair> pairs = sieve ? comparablePairs(equ, set.members) : std::vector<IndexPair>{};
+  if (asJson) {
+    json j;
+    j["file"] = file;
+    j["line"] = set.line;
+    j["kind"] = cli::kindName(set.kind);
+    j["members"] = set.members;
+    json parts = json::array();
+    for (const std::int32_t m : set.members) parts.push_back(texts[m]);
+    j["partitions"] = parts;
+    j["size"] = set.size > 0 ? json(set.size) : json(nullptr);
+    if (sieve) {
+      json p = json::array();
+      for (const auto& [a, b] : pairs) p.push_back({{"smaller", a}, {"larger", b}});
+      j["comparable_pairs"] = p;
+    }
+    buffer += jsonText(j);
+    buffer += '\n';
+    return;
+  }
+  buffer += printable(file) + '\t' + std::to_string(set.line) + '\t' + cli::kindName(set.kind) + '\t' +
+            indexList(set.members) + '\t';
+  for (std::size_t i = 0; i < set.members.size(); ++i) {
+    if (i > 0) buffer += ' ';
+    buffer += texts[set.members[i]];
+  }
+  buffer += '\t';
+  buffer += set.size > 0 ? std::to_string(set.size) : "-";
+  buffer += '\t';
+  if (!sieve) buffer += '-';
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (i > 0) buffer += ", ";
+    buffer += texts[pairs[i].first] + " < " + texts[pairs[i].second];
+  }
+  buffer += '\n';
+}
+
 // For each result file: its list file as the programs name it (or --list),
-// else the n its own lines state; one Equ for each.
+// else the n its own lines state; one Equ for each. The sets are written as
+// they are read; a refused line ends the run after the sets before it.
 int runShow(const Options& o, std::ostream& out) {
   std::map<std::string, std::unique_ptr<Equ>> byList;
   std::map<int, std::unique_ptr<Equ>> byN;
   std::map<const Equ*, std::unique_ptr<PartitionTexts>> textsOf;
+  std::string buffer;
+  const auto flushBuffer = [&] {
+    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    if (!out) throw cli::OutputError("cannot write the standard output");
+    buffer.clear();
+  };
   for (const std::string& file : o.files) {
     std::string list = o.list;
     if (list.empty()) {
@@ -152,64 +203,24 @@ int runShow(const Options& o, std::ostream& out) {
       const int n = cli::statedElementCount(file);
       if (n == 0) {
         throw InputError("the result file \"" + printable(file) +
-                         "\" does not say which Equ(n) it is about and has no list file beside it; give one with --list");
+                         "\" does not say which Equ(n) it is about and has no list file beside it; "
+                         "give one with --list");
       }
       auto& slot = byN[n];
       if (!slot) slot = std::make_unique<Equ>(n);
       equ = slot.get();
     }
-    auto& textsSlot = textsOf[equ];
-    if (!textsSlot) textsSlot = std::make_unique<PartitionTexts>(*equ);
-    PartitionTexts& texts = *textsSlot;
-    const std::string shownFile = printable(file);
-    std::string buffer;
-    const auto flushBuffer = [&] {
-      out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-      if (!out) throw cli::OutputError("cannot write the standard output");
-      buffer.clear();
-    };
-    cli::readResultFile(file, *equ, [&](const cli::ListedSet& set) {
-      std::vector<IndexPair> pairs;
-      if (set.kind == cli::ListedSet::Kind::NonAntichain) pairs = comparablePairs(*equ, set.members);
-      if (o.json) {
-        json j;
-        j["file"] = file;
-        j["line"] = set.line;
-        j["kind"] = cli::kindName(set.kind);
-        j["members"] = set.members;
-        json parts = json::array();
-        for (const std::int32_t m : set.members) parts.push_back(texts[m]);
-        j["partitions"] = parts;
-        j["size"] = set.size > 0 ? json(set.size) : json(nullptr);
-        if (set.kind == cli::ListedSet::Kind::NonAntichain) {
-          json p = json::array();
-          for (const auto& [a, b] : pairs) p.push_back({{"smaller", a}, {"larger", b}});
-          j["comparable_pairs"] = p;
-        }
-        buffer += jsonText(j);
-        buffer += '\n';
-      } else {
-        buffer += shownFile + '\t' + std::to_string(set.line) + '\t' + cli::kindName(set.kind) + '\t' +
-                  indexList(set.members) + '\t';
-        for (std::size_t i = 0; i < set.members.size(); ++i) {
-          if (i > 0) buffer += ' ';
-          buffer += texts[set.members[i]];
-        }
-        buffer += '\t';
-        buffer += set.size > 0 ? std::to_string(set.size) : "-";
-        buffer += '\t';
-        if (set.kind != cli::ListedSet::Kind::NonAntichain) {
-          buffer += '-';
-        } else {
-          for (std::size_t i = 0; i < pairs.size(); ++i) {
-            if (i > 0) buffer += ", ";
-            buffer += texts[pairs[i].first] + " < " + texts[pairs[i].second];
-          }
-        }
-        buffer += '\n';
-      }
-      if (buffer.size() >= (std::size_t{1} << 16)) flushBuffer();
-    });
+    auto& texts = textsOf[equ];
+    if (!texts) texts = std::make_unique<PartitionTexts>(*equ);
+    try {
+      cli::readResultFile(file, *equ, [&](const cli::ListedSet& set) {
+        appendShownSet(buffer, file, set, *equ, *texts, o.json);
+        if (buffer.size() >= (std::size_t{1} << 16)) flushBuffer();
+      });
+    } catch (const InputError&) {
+      flushBuffer();
+      throw;
+    }
     flushBuffer();
   }
   return kExitOk;
