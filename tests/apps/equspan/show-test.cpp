@@ -174,9 +174,11 @@ TEST_F(Show, RefusesMalformedFilesWithTheFileAndLine) {
     const char* what;
     std::string text;
     std::string message;
+    std::size_t answered = 0;  // the sets before the refused line, which are shown
   };
   const Case cases[] = {
-      {"three indices", head + good + "The {1, 2, 3}-th partitions generate Equ(6).\r\n", "line 4: is not of the form"},
+      {"three indices", head + good + "The {1, 2, 3}-th partitions generate Equ(6).\r\n", "line 4: is not of the form",
+       1},
       {"index beyond Part(6)", head + "The {1, 2, 3, 204}-th partitions generate Equ(6).\r\n",
        "line 3: names partition 204, but Part(6) has 203"},
       {"another n", head + "The {1, 2, 3, 4}-th partitions generate Equ(7).\r\n", "line 3: is about Equ(7)"},
@@ -204,6 +206,7 @@ TEST_F(Show, RefusesMalformedFilesWithTheFileAndLine) {
     EXPECT_EQ(a.status, 1);
     EXPECT_NE(a.err.find("\"" + dir->file("bad.txt") + "\""), std::string::npos) << a.err;
     EXPECT_NE(a.err.find(c.message), std::string::npos) << a.err;
+    EXPECT_EQ(splitLines(a.out).size(), c.answered);
     std::remove(dir->file("bad.txt").c_str());
   }
   const Answer missing = equspan({"show", dir->file("none.txt")});

@@ -3,6 +3,8 @@
 // diagram as DOT and through Graphviz.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -216,15 +218,23 @@ TEST_F(Hasse, SvgIsDrawnByDot) {
   EXPECT_NE(dir.read("l.svg").find("<svg"), std::string::npos);
 }
 
-TEST_F(Hasse, WithoutDotOnThePathNothingIsWritten) {
+// No dot, or a dot that fails: status 1, no answer and no file.
+TEST_F(Hasse, WithoutAWorkingDotNothingIsWritten) {
   const char* saved = std::getenv("PATH");
   const std::string path = saved != nullptr ? saved : "";
   setenv("PATH", dir.path().c_str(), 1);
-  const Answer a = equspan({"span", "4", "12|34", "--hasse=" + file("x.png")});
+  const Answer missing = equspan({"span", "4", "12|34", "--hasse=" + file("x.png")});
+  dir.write("dot", "#!/bin/sh\ncat >/dev/null\necho 'dot: out of luck' >&2\nexit 3\n");
+  chmod(file("dot").c_str(), 0755);
+  const Answer failing = equspan({"span", "4", "12|34", "--hasse=" + file("x.svg")});
   setenv("PATH", path.c_str(), 1);
-  EXPECT_EQ(a.status, 1);
-  EXPECT_NE(a.err.find("apt-get install graphviz"), std::string::npos) << a.err;
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("apt-get install graphviz"), std::string::npos) << missing.err;
   EXPECT_FALSE(nameExists(file("x.png")));
+  EXPECT_EQ(failing.status, 1);
+  EXPECT_NE(failing.err.find("could not draw"), std::string::npos) << failing.err;
+  EXPECT_EQ(failing.out, "");
+  EXPECT_FALSE(nameExists(file("x.svg")));
 }
 
 }  // namespace
