@@ -150,21 +150,13 @@ int runDot(const std::string& program, HasseFormat format, const std::string& do
 }  // namespace
 
 void writeHasse(const std::string& file, HasseFormat format, const std::string& dot) {
-  if (format == HasseFormat::Dot) {
-    OutputFile out;
-    if (!out.createExclusive(file)) {
-      throw InputError("--hasse: the file " + quoted(file) + " exists; it is never overwritten");
-    }
-    out.write(dot);
-    out.commit();
-    out.close();
-    return;
-  }
-  const std::string program = findDotProgram();
-  if (program.empty()) {
+  const std::string program = format == HasseFormat::Dot ? std::string() : findDotProgram();
+  if (format != HasseFormat::Dot && program.empty()) {
     throw InputError("--hasse: drawing " + quoted(file) +
                      " needs Graphviz's dot, which is not on the PATH (Debian: apt-get install graphviz)");
   }
+  // Created here rather than by the platform's output file, whose failures
+  // are the error stop: a folder that does not exist is the user's mistake.
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EEXIST) throw InputError("--hasse: the file " + quoted(file) + " exists; it is never overwritten");
@@ -172,14 +164,22 @@ void writeHasse(const std::string& file, HasseFormat format, const std::string& 
   }
   int status = 0;
   try {
-    status = runDot(program, format, dot, fd);
+    if (format == HasseFormat::Dot) {
+      writeAll(fd, dot);
+    } else {
+      status = runDot(program, format, dot, fd);
+    }
   } catch (...) {
     close(fd);
     removeFile(file);
     throw;
   }
   const bool closed = close(fd) == 0;
-  if (status != 0 || !closed) {
+  if (!closed) {
+    removeFile(file);
+    throw std::system_error(errno, std::generic_category(), "close " + printable(file));
+  }
+  if (status != 0) {
     removeFile(file);
     throw InputError("--hasse: " + program + " could not draw " + quoted(file) + " (exit status " +
                      std::to_string(status) + "); nothing was written");

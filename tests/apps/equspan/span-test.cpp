@@ -209,6 +209,11 @@ TEST_F(Hasse, DotHasAnEdgeForEachCoverAndNeverOverwrites) {
   const Answer pdf = equspan({"span", "4", "12|34", "--hasse=" + file("m3.pdf")});
   EXPECT_EQ(pdf.status, 1);
   EXPECT_NE(pdf.err.find(".dot, .gv, .svg or .png"), std::string::npos) << pdf.err;
+
+  // A folder that does not exist is the user's mistake, not the system's.
+  const Answer nowhere = equspan({"span", "4", "12|34", "--hasse=" + file("none/m3.dot")});
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_NE(nowhere.err.find("cannot create"), std::string::npos) << nowhere.err;
 }
 
 TEST_F(Hasse, SvgIsDrawnByDot) {
