@@ -213,16 +213,27 @@ std::int32_t Equ::index(const Partition& p) const {
 }
 
 Partition Equ::parse(std::string_view text) const {
-  // Digits alone are an index when they name one; otherwise (the top of
-  // Part(7) written "1234567", say) they are read as block notation.
+  // Digits alone are an index. A mistyped index must not pass as a block
+  // of a partition with its singletons left out ("1234" of Part(7)), so
+  // the only digits read as block notation are the coarsest partition
+  // written whole.
   std::size_t digits = 0;
   while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
-  if (digits == text.size() && digits > 0 && digits <= 7) {
-    const long value = std::stol(std::string(text));
-    if (value >= 1 && value <= data_->N) return data_->partition(static_cast<std::int32_t>(value));
-    if (text.find('0') != std::string_view::npos || value < 1)
-      throw InputError("index " + std::string(text) + " is outside 1.." + numberText(data_->N) +
-                       ", the partitions of Part(" + numberText(data_->n) + ")");
+  if (digits == text.size() && digits > 0) {
+    if (digits <= 7) {
+      const long value = std::stol(std::string(text));
+      if (value >= 1 && value <= data_->N) return data_->partition(static_cast<std::int32_t>(value));
+    }
+    const Partition whole = Partition::top(data_->n);
+    if (data_->n < 10 && text.size() == static_cast<std::size_t>(data_->n)) {
+      try {
+        if (Partition::parse(text, data_->n) == whole) return whole;
+      } catch (const InputError&) {
+      }
+    }
+    throw InputError("index " + std::string(text) + " is outside 1.." + numberText(data_->N) +
+                     ", the partitions of Part(" + numberText(data_->n) +
+                     "); write a partition in block notation with a '|' between blocks");
   }
   return Partition::parse(text, data_->n);
 }

@@ -3,7 +3,9 @@
 // Its N = Bell(n) partitions are numbered 1..N in the order of the list
 // files (partgen's order: ascending by code, where a partition's code lists
 // its blocks by least element, each ascending, a block end sorting before
-// every element). Index 1 is the finest partition, N the coarsest.
+// every element). Index 1 is the finest partition; the coarsest, one
+// block, follows every partition that puts 1 with 2 and nothing else
+// (Part(3): 1|2|3, 1|23, 12|3, 123, 13|2).
 //
 // An Equ is built in memory in milliseconds (about 60 ms for n = 10) or
 // loaded from a list file, which must then be the standard one. It is a
@@ -51,7 +53,9 @@ class Equ {
   // The index of p, which must be a partition of {1..n}.
   std::int32_t index(const Partition& p) const;
   // A partition given as text: an index ("222") or block notation
-  // ("12|34|567", singletons may be left out). InputError quoting the text.
+  // ("12|34|567", singletons may be left out). Digits alone are an index;
+  // the one exception is the coarsest partition written whole ("1234567"),
+  // which no index is written as. InputError quoting the text.
   Partition parse(std::string_view text) const;
   std::int32_t parseIndex(std::string_view text) const { return index(parse(text)); }
 

@@ -64,7 +64,10 @@ TEST(PartitionTest, ReadsEveryWayOfWritingOnePartition) {
   EXPECT_EQ(Equ(7).index(p), 222);
   EXPECT_EQ(Equ(7).parse("222"), p);
   EXPECT_EQ(Equ(7).parse("1234567"), Partition::top(7));  // not an index of Part(7)
-  EXPECT_EQ(Equ(3).parse("12"), Partition::parse("12|3"));
+  EXPECT_EQ(Equ(3).parse("123"), Partition::top(3));
+  EXPECT_EQ(Equ(3).parse("12|3"), Partition::parse("12|3"));
+  EXPECT_THROW(Equ(3).parse("12"), InputError);  // not an index, and not the whole top
+  EXPECT_THROW(Equ(7).parse("1234"), InputError);
 }
 
 TEST(PartitionTest, RefusesMalformedTextSayingWhy) {
