@@ -22,6 +22,8 @@
 #include <new>
 #include <vector>
 
+#include "equspan/equ.hpp"
+
 namespace equ {
 
 // Hands out whole cache lines, so that the small, busy arrays of two
@@ -98,12 +100,14 @@ class ClosureEngine {
  public:
   static constexpr std::int32_t kMaxElements = 10;
 
-  // Builds from table() after the table has been loaded and checked
-  // (canonical, strictly ascending, all Bell(n) partitions present).
-  // A table that is not all of Part(n), 1 <= n <= 10, ends the run with
-  // the fatal report; this runs on the main thread only. With buildTables
-  // false the meets and joins are always computed on block masks.
-  // The tables are built on `threads` threads.
+  // Builds for the partitions of equ. With buildTables false the meets and
+  // joins are always computed on block masks. The tables are built on
+  // `threads` threads.
+  explicit ClosureEngine(const Equ& equ, bool buildTables = true, std::int32_t threads = 1);
+  // The console programs' engine: built from table() after the table has
+  // been loaded and checked. A table that is not all of Part(n),
+  // 1 <= n <= 10, ends the run with the fatal report; this runs on the main
+  // thread only. (Defined with the table, partcore/table-engine.cpp.)
   explicit ClosureEngine(bool buildTables = true, std::int32_t threads = 1);
   ClosureEngine(const ClosureEngine&) = delete;
   ClosureEngine& operator=(const ClosureEngine&) = delete;
@@ -144,6 +148,14 @@ class ClosureEngine {
   std::int32_t meetIndex(std::int32_t i, std::int32_t j) const;
   std::int32_t joinIndex(std::int32_t i, std::int32_t j) const;
 
+  // The closure of k distinct table indices as table indices, ascending
+  // (1..N when they generate Equ(n)); returns its size.
+  std::int32_t closeSetElements(const std::int32_t* indices, int k, EngineWorkspace& ws,
+                                std::vector<std::int32_t>& elements) const;
+  std::int32_t indexOfId(std::int32_t id) const { return indexOfId_[static_cast<std::size_t>(id)]; }
+  std::int32_t idOfIndex(std::int32_t index) const { return idOfIndex_[static_cast<std::size_t>(index)]; }
+
+  const Equ& equ() const { return equ_; }
   std::int32_t elementCount() const { return n_; }
   std::int32_t partitionCount() const { return N_; }
   // True when meets and joins come from precomputed tables (small n).
@@ -215,6 +227,7 @@ class ClosureEngine {
     return ws.atoms == nAtoms_ && nAtoms_ >= 2;
   }
 
+  Equ equ_;
   std::int32_t n_ = 0;
   std::int32_t N_ = 0;
   std::int32_t nAtoms_ = 0;

@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "partcore/engine.hpp"
-#include "partcore/table.hpp"
 
 namespace equ {
 
@@ -45,9 +44,9 @@ std::uint32_t packBlocks(const std::uint8_t* blockOf, std::int32_t n) {
 }  // namespace
 
 OrbitScanner::OrbitScanner(const ClosureEngine& engine, std::int32_t first) : engine_(engine), wholeTriples_(first == 1) {
-  const PartitionTable& tab = table();
-  n_ = tab.ne;
-  N_ = tab.N;
+  const Equ& equ = engine.equ();
+  n_ = equ.n();
+  N_ = equ.N();
   const auto n = static_cast<std::size_t>(n_);
   const auto cols = static_cast<std::size_t>(N_) + 1;
 
@@ -55,9 +54,9 @@ OrbitScanner::OrbitScanner(const ClosureEngine& engine, std::int32_t first) : en
   std::vector<std::uint8_t> blockOf(cols * n, 0);
   std::vector<std::uint16_t> indexOfKey(std::size_t{1} << (3 * n_), 0);
   for (std::int32_t x = 1; x <= N_; ++x) {
-    const std::uint8_t* c = tab.code(x);
+    const std::uint8_t* c = equ.code(x);
     std::uint8_t block = 0;
-    for (std::int32_t p = 0; p < tab.L && c[p] != 0; ++p) {
+    for (std::int32_t p = 0; p < equ.codeWidth() && c[p] != 0; ++p) {
       if (c[p] == 1) {
         ++block;
       } else {

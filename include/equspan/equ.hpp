@@ -38,6 +38,9 @@ class Equ {
   // partition of {1..n} in the standard order; InputError naming the file
   // and line otherwise, Error when it cannot be read.
   static Equ load(const std::string& path);
+  // From N codes of `width` bytes each (see code()), which must be every
+  // partition of {1..n} in the standard order; InputError otherwise.
+  static Equ fromCodes(const std::uint8_t* codes, int width, std::int32_t N);
 
   int n() const;
   std::int32_t N() const;
@@ -52,8 +55,8 @@ class Equ {
   Partition parse(std::string_view text) const;
   std::int32_t parseIndex(std::string_view text) const { return index(parse(text)); }
 
-  Partition bottom() const;  // index 1
-  Partition top() const;     // index N
+  Partition bottom() const;  // the finest partition, index 1
+  Partition top() const;     // the coarsest, one block
   // The partitions with one block of two elements and singletons, ascending.
   std::vector<std::int32_t> atoms() const;
   // The indices of the partitions with this many blocks (all for 0), ascending.
@@ -73,8 +76,10 @@ class Equ {
   // For checks: two handles of the same n are the same lattice.
   bool operator==(const Equ& other) const { return n() == other.n(); }
 
+  // What the handles share (partcore/equ-data.hpp), for the library's own code.
   struct Data;
   struct Engines;
+  const Data& data() const { return *data_; }
 
  private:
   Equ(std::shared_ptr<const Data> data);

@@ -2,6 +2,7 @@
 // and stops at N once the set holds every atom.
 #include "partcore/engine/hot.hpp"
 
+#include <algorithm>
 #include <cassert>
 
 namespace equ {
@@ -55,6 +56,23 @@ std::int32_t ClosureEngine::closeSet(const std::int32_t* indices, int k, EngineW
     addId(ws, idOfIndex_[static_cast<std::size_t>(indices[i])]);
   }
   return usesTables() ? closeLowestFirst<true>(ws) : closeLowestFirst<false>(ws);
+}
+
+std::int32_t ClosureEngine::closeSetElements(const std::int32_t* indices, int k, EngineWorkspace& ws,
+                                            std::vector<std::int32_t>& elements) const {
+  const std::int32_t size = closeSet(indices, k, ws);
+  elements.clear();
+  if (size == N_) {
+    // The closure may have stopped at the atoms: it is everything.
+    elements.resize(static_cast<std::size_t>(N_));
+    for (std::int32_t i = 0; i < N_; ++i) elements[static_cast<std::size_t>(i)] = i + 1;
+    return size;
+  }
+  elements.reserve(static_cast<std::size_t>(ws.count));
+  for (std::int32_t p = 0; p < ws.count; ++p)
+    elements.push_back(indexOfId_[static_cast<std::size_t>(ws.members[static_cast<std::size_t>(p)])]);
+  std::sort(elements.begin(), elements.end());
+  return size;
 }
 
 }  // namespace equ

@@ -4,19 +4,19 @@
 
 #include <vector>
 
-#include "partcore/fatal.hpp"
-#include "partcore/table.hpp"
+#include "equspan/error.hpp"
 
 namespace equ {
 
-[[noreturn]] void engine::notPartN() { fatalError("(Code-zNtQwPlc) internal error"); }
+// Equ hands the engine every partition of {1..n} in order, so this is a
+// fault of the library itself.
+[[noreturn]] void engine::notPartN() { throw Error("(Code-zNtQwPlc) internal error"); }
 
 // The engine is built in this order: ids, least-element indices, then the
 // tables that the closures read (see pair-tables.cpp and core-tables.cpp).
-ClosureEngine::ClosureEngine(bool buildTables, std::int32_t threads) {
-  const PartitionTable& t = table();
-  n_ = t.ne;
-  N_ = t.N;
+ClosureEngine::ClosureEngine(const Equ& equ, bool buildTables, std::int32_t threads) : equ_(equ) {
+  n_ = equ.n();
+  N_ = equ.N();
   if (n_ < 1 || n_ > kMaxElements || N_ != engine::kCompletions.v[n_ - 1][0]) engine::notPartN();
   nAtoms_ = n_ * (n_ - 1) / 2;
   words_ = (N_ + 63) / 64;
@@ -37,18 +37,17 @@ ClosureEngine::ClosureEngine(bool buildTables, std::int32_t threads) {
 
 // Decodes every table entry into its block masks and gives it its id.
 void ClosureEngine::buildIds() {
-  const PartitionTable& t = table();
   layout_.assign(static_cast<std::size_t>(N_), Layout{});
   blocks_.assign(static_cast<std::size_t>(N_), 0);
   idOfIndex_.assign(static_cast<std::size_t>(N_) + 1, 0);
   indexOfId_.assign(static_cast<std::size_t>(N_), 0);
   std::vector<std::uint8_t> seen(static_cast<std::size_t>(N_), 0);
-  const std::int32_t width = t.W();
+  const std::int32_t width = equ_.codeWidth();
   for (std::int32_t index = 1; index <= N_; ++index) {
     // Decode the code into the block mask of every element. The table was
     // checked before, but a code that is not a partition of the base set
     // must not reach the closures, so this walk trusts nothing.
-    const std::uint8_t* c = t.code(index);
+    const std::uint8_t* c = equ_.code(index);
     std::array<std::uint16_t, kMaxElements> m{};
     std::uint16_t block = 0;
     std::uint16_t placed = 0;

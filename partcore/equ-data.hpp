@@ -1,0 +1,46 @@
+// equ-data.hpp - what an Equ holds: every partition of {1..n} by list index,
+// as a code and as a restricted growth string, and the way back from a
+// growth string's rank to the index. Shared, immutable, by Equ handles and
+// the engines built from them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "equspan/equ.hpp"
+#include "equspan/partition.hpp"
+
+namespace equ {
+
+struct Equ::Data {
+  explicit Data(int elements);
+
+  int n = 0;
+  std::int32_t N = 0;
+  int width = 0;                          // 2n + 1 bytes a code
+  std::vector<std::uint8_t> codes;        // index i at (i - 1) * width
+  std::vector<std::uint8_t> rgs;          // index i at i * n (row 0 unused)
+  std::vector<std::uint8_t> blockCounts;  // by index
+  std::vector<std::int32_t> indexOfRank;  // growth strings by lexicographic rank
+  // completions[i][m]: growth strings completing positions i..n-1 after m blocks.
+  std::array<std::array<std::int32_t, Equ::kMaxElements + 2>, Equ::kMaxElements + 1> completions{};
+
+  const std::uint8_t* code(std::int32_t i) const {
+    return &codes[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(width)];
+  }
+  const std::uint8_t* growth(std::int32_t i) const {
+    return &rgs[static_cast<std::size_t>(i) * static_cast<std::size_t>(n)];
+  }
+  std::int32_t rankOf(const std::uint8_t* growthString) const;
+  std::int32_t indexOf(const std::uint8_t* growthString) const {
+    return indexOfRank[static_cast<std::size_t>(rankOf(growthString))];
+  }
+  Partition partition(std::int32_t i) const {
+    const std::uint8_t* g = growth(i);
+    return Partition::fromGrowthString(std::vector<int>(g, g + n));
+  }
+};
+using EquData = Equ::Data;
+
+}  // namespace equ

@@ -1,0 +1,269 @@
+// equ.cpp - Equ(n) built in memory or read from a list file, and the closure
+// engines its handles share.
+#include "equspan/equ.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <numeric>
+#include <sstream>
+
+#include "equspan/error.hpp"
+#include "partcore/engine.hpp"
+#include "partcore/equ-data.hpp"
+
+namespace equ {
+
+namespace {
+
+// Every restricted growth string of length n in lexicographic order, which
+// is the order of their ranks.
+template <class Visit>
+void forEachGrowthString(int n, Visit visit) {
+  std::vector<std::uint8_t> rgs(static_cast<std::size_t>(n), 0);
+  std::vector<std::uint8_t> top(static_cast<std::size_t>(n), 0);  // max of rgs[0..e-1]
+  for (;;) {
+    visit(rgs);
+    int e = n - 1;
+    while (e > 0 && rgs[static_cast<std::size_t>(e)] > top[static_cast<std::size_t>(e)]) --e;
+    if (e == 0) return;
+    ++rgs[static_cast<std::size_t>(e)];
+    for (int f = e + 1; f < n; ++f) {
+      rgs[static_cast<std::size_t>(f)] = 0;
+      top[static_cast<std::size_t>(f)] =
+          std::max(top[static_cast<std::size_t>(f - 1)], rgs[static_cast<std::size_t>(f - 1)]);
+    }
+  }
+}
+
+// The code of a growth string: blocks by least element, each ascending, 1 after each.
+void writeCode(const std::uint8_t* rgs, int n, std::uint8_t* code) {
+  const int blocks = *std::max_element(rgs, rgs + n) + 1;
+  std::size_t k = 0;
+  for (int b = 0; b < blocks; ++b) {
+    for (int e = 0; e < n; ++e) {
+      if (rgs[e] == b) code[k++] = static_cast<std::uint8_t>(e + 2);
+    }
+    code[k++] = 1;
+  }
+}
+
+std::string numberText(std::int64_t v) { return std::to_string(v); }
+
+}  // namespace
+
+struct Equ::Engines {
+  std::mutex mutex;
+  std::unique_ptr<ClosureEngine> single;
+  std::unique_ptr<ClosureEngine> batch;
+};
+
+Equ::Data::Data(int elements) : n(elements) {
+  if (n < 1 || n > Equ::kMaxElements)
+    throw InputError("Equ(n) needs 1 <= n <= 10, not n = " + numberText(n));
+  width = 2 * n + 1;
+  for (int m = 0; m <= n + 1; ++m) completions[static_cast<std::size_t>(n)][static_cast<std::size_t>(m)] = 1;
+  for (int i = n - 1; i >= 0; --i) {
+    for (int m = 0; m <= n; ++m)
+      completions[static_cast<std::size_t>(i)][static_cast<std::size_t>(m)] =
+          static_cast<std::int32_t>(m) * completions[static_cast<std::size_t>(i) + 1][static_cast<std::size_t>(m)] +
+          completions[static_cast<std::size_t>(i) + 1][static_cast<std::size_t>(m) + 1];
+  }
+  N = completions[1][1];
+  const auto un = static_cast<std::size_t>(n);
+  const auto uN = static_cast<std::size_t>(N);
+  const auto w = static_cast<std::size_t>(width);
+
+  // Codes by rank, then ranks sorted by code: the list order.
+  std::vector<std::uint8_t> rgsByRank(uN * un);
+  std::vector<std::uint8_t> codesByRank(uN * w, 0);
+  std::size_t r = 0;
+  forEachGrowthString(n, [&](const std::vector<std::uint8_t>& g) {
+    std::copy(g.begin(), g.end(), rgsByRank.begin() + static_cast<std::ptrdiff_t>(r * un));
+    writeCode(g.data(), n, &codesByRank[r * w]);
+    ++r;
+  });
+  std::vector<std::int32_t> order(uN);
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+    return std::memcmp(&codesByRank[static_cast<std::size_t>(a) * w], &codesByRank[static_cast<std::size_t>(b) * w], w) < 0;
+  });
+  codes.assign(uN * w, 0);
+  rgs.assign((uN + 1) * un, 0);
+  blockCounts.assign(uN + 1, 0);
+  indexOfRank.assign(uN, 0);
+  for (std::size_t i = 0; i < uN; ++i) {
+    const auto rank = static_cast<std::size_t>(order[i]);
+    std::memcpy(&codes[i * w], &codesByRank[rank * w], w);
+    std::memcpy(&rgs[(i + 1) * un], &rgsByRank[rank * un], un);
+    blockCounts[i + 1] =
+        static_cast<std::uint8_t>(*std::max_element(&rgsByRank[rank * un], &rgsByRank[rank * un] + un) + 1);
+    indexOfRank[rank] = static_cast<std::int32_t>(i + 1);
+  }
+}
+
+std::int32_t EquData::rankOf(const std::uint8_t* g) const {
+  std::int32_t rank = 0;
+  std::int32_t used = 1;  // blocks among the elements before i
+  for (int i = 1; i < n; ++i) {
+    rank += g[i] * completions[static_cast<std::size_t>(i) + 1][static_cast<std::size_t>(used)];
+    if (g[i] == used) ++used;
+  }
+  return rank;
+}
+
+Equ::Equ(int n) : Equ(std::make_shared<const EquData>(n)) {}
+
+Equ::Equ(std::shared_ptr<const Data> data) : data_(std::move(data)), engines_(std::make_shared<Engines>()) {}
+
+Equ Equ::fromCodes(const std::uint8_t* codes, int width, std::int32_t N) {
+  // The base set is the number of elements of the first code (the bottom).
+  int n = 0;
+  for (int p = 0; p < width && codes[p] != 0; ++p) n += codes[p] != 1 ? 1 : 0;
+  if (n < 1 || n > kMaxElements || width < 2 * n + 1)
+    throw InputError("a table whose first partition has " + numberText(n) + " elements is not Part(n), 1 <= n <= 10");
+  auto data = std::make_shared<const EquData>(n);
+  if (N != data->N)
+    throw InputError("a table of " + numberText(N) + " partitions of {1.." + numberText(n) + "} is not Part(" +
+                     numberText(n) + "), which has " + numberText(data->N));
+  const auto w = static_cast<std::size_t>(data->width);
+  for (std::int32_t i = 1; i <= N; ++i) {
+    const std::uint8_t* c = codes + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(width);
+    bool same = std::memcmp(c, data->code(i), w) == 0;
+    for (int p = data->width; same && p < width; ++p) same = c[p] == 0;
+    if (!same)
+      throw InputError("entry " + numberText(i) + " of the table is not partition " + numberText(i) + " of Part(" +
+                       numberText(n) + ")");
+  }
+  return Equ(std::move(data));
+}
+
+Equ Equ::load(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throw Error("list file \"" + path + "\": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw Error("list file \"" + path + "\" is not a regular file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error("list file \"" + path + "\" cannot be read");
+  std::string line;
+  std::int64_t lineNumber = 0;
+  std::vector<std::uint8_t> codes;
+  std::int32_t count = 0;
+  int width = 0;
+  auto refuse = [&](const std::string& why) -> void {
+    throw InputError("list file \"" + path + "\" line " + numberText(lineNumber) + ": " + why);
+  };
+  while (std::getline(in, line)) {
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (lineNumber <= 2 || line.empty() || line[0] == '#') continue;  // headers and block-notation companions
+    std::istringstream numbers(line);
+    std::vector<std::uint8_t> code;
+    long value = 0;
+    bool ended = false;
+    while (numbers >> value) {
+      if (value == -1) {
+        ended = true;
+        break;
+      }
+      if (value < 0 || value > kMaxElements) refuse("the number " + numberText(value) + " is not an element or 0");
+      code.push_back(static_cast<std::uint8_t>(value + 1));
+    }
+    if (!ended) refuse("a partition line must end with -1");
+    if (width == 0) {
+      int n = 0;
+      for (const std::uint8_t b : code) n += b != 1 ? 1 : 0;
+      width = 2 * n + 1;
+      if (n < 1) refuse("the first partition has no elements");
+    }
+    if (static_cast<int>(code.size()) >= width) refuse("too many numbers for the base set of the first partition");
+    code.resize(static_cast<std::size_t>(width), 0);
+    codes.insert(codes.end(), code.begin(), code.end());
+    ++count;
+    if (count > 115975) refuse("more partitions than Part(10) has");
+  }
+  if (count == 0) throw InputError("list file \"" + path + "\" holds no partitions");
+  try {
+    return fromCodes(codes.data(), width, count);
+  } catch (const InputError& e) {
+    throw InputError("list file \"" + path + "\": " + e.what());
+  }
+}
+
+int Equ::n() const { return data_->n; }
+std::int32_t Equ::N() const { return data_->N; }
+int Equ::codeWidth() const { return data_->width; }
+const std::uint8_t* Equ::code(std::int32_t i) const {
+  if (i < 1 || i > data_->N) throw InputError("index " + numberText(i) + " is outside 1.." + numberText(data_->N));
+  return data_->code(i);
+}
+
+Partition Equ::at(std::int32_t i) const {
+  if (i < 1 || i > data_->N)
+    throw InputError("index " + numberText(i) + " is outside 1.." + numberText(data_->N) + ", the partitions of Part(" +
+                     numberText(data_->n) + ")");
+  return data_->partition(i);
+}
+
+std::int32_t Equ::index(const Partition& p) const {
+  if (p.n() != data_->n)
+    throw InputError("partition \"" + p.text() + "\" is one of {1.." + numberText(p.n()) + "}, not of {1.." +
+                     numberText(data_->n) + "}");
+  std::array<std::uint8_t, kMaxElements> g{};
+  for (int e = 1; e <= data_->n; ++e) g[static_cast<std::size_t>(e - 1)] = static_cast<std::uint8_t>(p.blockOf(e));
+  return data_->indexOfRank[static_cast<std::size_t>(data_->rankOf(g.data()))];
+}
+
+Partition Equ::parse(std::string_view text) const {
+  // Digits alone are an index when they name one; otherwise (the top of
+  // Part(7) written "1234567", say) they are read as block notation.
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == text.size() && digits > 0 && digits <= 7) {
+    const long value = std::stol(std::string(text));
+    if (value >= 1 && value <= data_->N) return data_->partition(static_cast<std::int32_t>(value));
+    if (text.find('0') != std::string_view::npos || value < 1)
+      throw InputError("index " + std::string(text) + " is outside 1.." + numberText(data_->N) +
+                       ", the partitions of Part(" + numberText(data_->n) + ")");
+  }
+  return Partition::parse(text, data_->n);
+}
+
+Partition Equ::bottom() const { return at(1); }
+Partition Equ::top() const { return Partition::top(data_->n); }
+
+std::vector<std::int32_t> Equ::atoms() const {
+  if (data_->n < 2) return {};
+  return partitions(data_->n - 1);
+}
+
+std::vector<std::int32_t> Equ::partitions(int blocks) const {
+  std::vector<std::int32_t> out;
+  if (blocks < 0 || blocks > data_->n) return out;
+  for (std::int32_t i = 1; i <= data_->N; ++i) {
+    if (blocks == 0 || data_->blockCounts[static_cast<std::size_t>(i)] == blocks) out.push_back(i);
+  }
+  return out;
+}
+
+int Equ::blockCount(std::int32_t i) const {
+  if (i < 1 || i > data_->N) throw InputError("index " + numberText(i) + " is outside 1.." + numberText(data_->N));
+  return data_->blockCounts[static_cast<std::size_t>(i)];
+}
+
+const ClosureEngine& Equ::engine(bool forBatch) const {
+  std::lock_guard lock(engines_->mutex);
+  const std::int32_t N = data_->N;
+  // Tables of meets and joins always pay below Part(8); for Part(8) only
+  // over a long batch; above it they are not built.
+  const bool tables = forBatch ? ClosureEngine::tablesPay(N, 1 << 20) : ClosureEngine::tablesPay(N, 1);
+  auto& slot = tables && N > 877 ? engines_->batch : engines_->single;
+  if (!slot) slot = std::make_unique<ClosureEngine>(Equ(data_), tables, 1);
+  return *slot;
+}
+
+}  // namespace equ
