@@ -573,7 +573,7 @@ p <= q: p refines q.  p & q: meet.  p | q: join.)doc")
 Equ(n): the lattice of all partitions of {1..n}, 1 <= n <= 10.
 
 Its N = Bell(n) partitions are numbered 1..N in the order of the list files
-(partgen's): index 1 is the finest partition, N the coarsest. Equ(n)[i] is
+(partgen's), index 1 the finest partition. Equ(n)[i] is
 the partition of index i, Equ(n).index(p) the index of p; len() is N and
 iteration runs through the partitions in index order. Equ(n) is built once
 per n and shared.)doc")
@@ -596,9 +596,10 @@ per n and shared.)doc")
           py::arg("partition"))
       .def(
           "parse", [](const PyEqu& e, const std::string& text) { return e.equ.parse(text); }, py::arg("text"),
-          "A partition from block notation or from its index written as text (\"222\").")
+          "A partition from block notation, or from its index written as text (\"222\"): digits alone are an "
+          "index when they name one.")
       .def_property_readonly("bottom", [](const PyEqu& e) { return e.equ.bottom(); }, "The finest partition, index 1.")
-      .def_property_readonly("top", [](const PyEqu& e) { return e.equ.top(); }, "The coarsest partition, index N.")
+      .def_property_readonly("top", [](const PyEqu& e) { return e.equ.top(); }, "The coarsest partition.")
       .def_property_readonly(
           "atoms", [](const PyEqu& e) { return partitionsAt(e.equ, e.equ.atoms()); },
           "The partitions with one block of two elements, the rest singletons.")

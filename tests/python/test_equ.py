@@ -21,7 +21,7 @@ def test_indices_and_texts_agree_with_the_library(library, n):
         p = e[i]
         assert str(p) == text and e.index(p) == i and e.index(text) == i and e.index(p.blocks) == i
         assert e.parse(str(i)) == p and p in e
-    assert e.bottom == e[1] == Partition.bottom(n) and e.top == e[e.N] == Partition.top(n)
+    assert e.bottom == e[1] == Partition.bottom(n) and e.top == Partition.top(n) == e[texts.index(str(e.top)) + 1]
 
 
 def test_index_forms():
