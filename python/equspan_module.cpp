@@ -262,6 +262,24 @@ class SignalWatch {
   std::unique_ptr<py::error_already_set> error_;
 };
 
+// The number of sets to close between two looks at the signals: about a
+// quarter of a second's worth, learnt from the slices before. A set of
+// Part(7) closes in microseconds, one of Part(10) may take a second, so no
+// fixed count suits both; a slice is never so short that starting its
+// threads would show.
+class Slices {
+ public:
+  std::size_t next() const { return next_; }
+  void took(std::size_t count, std::chrono::steady_clock::duration time) {
+    const double seconds = std::max(std::chrono::duration<double>(time).count(), 1e-6);
+    const double wanted = static_cast<double>(count) * 0.25 / seconds;
+    next_ = static_cast<std::size_t>(std::clamp(wanted, 64.0, static_cast<double>(std::size_t{1} << 20)));
+  }
+
+ private:
+  std::size_t next_ = 256;
+};
+
 // span_sizes: an (m, k) array of indices, checked against int32's range
 // before it is narrowed, so that no index wraps around into a valid one.
 py::array_t<std::int32_t> spanSizes(const PyEqu& e, const py::object& sets, std::optional<int> threads) {
@@ -281,6 +299,14 @@ py::array_t<std::int32_t> spanSizes(const PyEqu& e, const py::object& sets, std:
   py::array_t<std::int32_t, py::array::c_style> narrow;
   if (kind == 'i' && any.itemsize() <= 4) {
     narrow = py::array_t<std::int32_t, py::array::c_style | py::array::forcecast>::ensure(any);
+    // Checked here, as the wider types below, so that a bad index is
+    // reported at once and not after the slices before it.
+    const std::int32_t* from = narrow.data();
+    for (py::ssize_t i = 0; i < narrow.size(); ++i) {
+      if (from[i] < 1 || from[i] > e.equ.N()) {
+        throw equ::InputError("index " + std::to_string(from[i]) + " is not in 1.." + std::to_string(e.equ.N()));
+      }
+    }
   } else {
     const auto wide = py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>::ensure(any);
     narrow = py::array_t<std::int32_t, py::array::c_style>({static_cast<py::ssize_t>(m), static_cast<py::ssize_t>(k)});
@@ -296,12 +322,25 @@ py::array_t<std::int32_t> spanSizes(const PyEqu& e, const py::object& sets, std:
   }
   if (m == 0) return arrayOf(std::vector<std::int32_t>{});
   if (k == 0) return arrayOf(std::vector<std::int32_t>(m, 0));
+  // In slices, between which Ctrl-C is heard.
   std::vector<std::int32_t> sizes;
+  sizes.reserve(m);
+  SignalWatch watch;
   {
-    const std::span<const std::int32_t> flat(narrow.data(), m * static_cast<std::size_t>(k));
     py::gil_scoped_release release;
-    sizes = equ::spanSizes(e.equ, flat, k, t);
+    Slices slices;
+    for (std::size_t from = 0; from < m && !watch.stopRequested();) {
+      const std::size_t count = std::min(slices.next(), m - from);
+      const std::span<const std::int32_t> slice(narrow.data() + from * static_cast<std::size_t>(k),
+                                                count * static_cast<std::size_t>(k));
+      const auto start = std::chrono::steady_clock::now();
+      const std::vector<std::int32_t> part = equ::spanSizes(e.equ, slice, k, t);
+      slices.took(count, std::chrono::steady_clock::now() - start);
+      sizes.insert(sizes.end(), part.begin(), part.end());
+      from += count;
+    }
   }
+  watch.raise();
   return arrayOf(std::move(sizes));
 }
 
@@ -445,15 +484,20 @@ py::dict sample(int n, int k, std::int64_t m, std::optional<std::uint64_t> seedW
   {
     py::gil_scoped_release release;
     equ::Random rng(seed);
-    // In slices, so that memory stays small and Ctrl-C is heard; the sizes
-    // do not depend on the slicing.
-    const std::int64_t slice = std::max<std::int64_t>(1, (std::int64_t{1} << 20) / k);
+    // In slices, so that memory stays small and Ctrl-C is heard; the sets
+    // are drawn in order, so the slicing changes nothing.
+    Slices slices;
     std::vector<std::int32_t> sets;
     while (t < m && !watch.stopRequested()) {
-      const std::int64_t count = std::min(slice, m - t);
+      const std::int64_t count = std::min(static_cast<std::int64_t>(slices.next()), m - t);
       sets.resize(static_cast<std::size_t>(count * k));
-      for (std::int64_t i = 0; i < count; ++i) drawSet(rng, static_cast<std::uint32_t>(N), k, &sets[static_cast<std::size_t>(i * k)]);
-      for (const std::int32_t c : equ::spanSizes(e->equ, sets, k, threads)) {
+      for (std::int64_t i = 0; i < count; ++i) {
+        drawSet(rng, static_cast<std::uint32_t>(N), k, &sets[static_cast<std::size_t>(i * k)]);
+      }
+      const auto sliceStart = std::chrono::steady_clock::now();
+      const std::vector<std::int32_t> part = equ::spanSizes(e->equ, sets, k, threads);
+      slices.took(static_cast<std::size_t>(count), std::chrono::steady_clock::now() - sliceStart);
+      for (const std::int32_t c : part) {
         sizes.add(c);
         S += c;
         if (c == N) ++g;

@@ -68,3 +68,24 @@ def test_sample_draws_what_kspan_draws(program, list_files, tmp_path):
 def test_sample_refuses_bad_arguments(args):
     with pytest.raises(ValueError):
         equspan.sample(*args, seed=1)
+
+
+def test_ctrl_c_stops_long_runs():
+    # A notebook's interrupt is SIGINT: the runs must hear it without the GIL.
+    import os
+    import signal
+    import threading
+    import time
+
+    import numpy as np
+
+    sets = np.random.default_rng(1).integers(1, 4141, size=(400_000, 6))
+    for run in (lambda: equspan.census(6, 5, threads=1), lambda: equspan.sample(7, 5, 10**8, seed=1, threads=1),
+                lambda: equspan.Equ(8).span_sizes(sets, threads=1)):
+        timer = threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT))
+        start = time.monotonic()
+        timer.start()
+        with pytest.raises(KeyboardInterrupt):
+            run()
+        timer.join()
+        assert time.monotonic() - start < 5
