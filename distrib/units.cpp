@@ -16,10 +16,12 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <thread>
 #include <utility>
 
+#include "partcore/parallel.hpp"
 #include "platform/platform.hpp"
 
 #if EQUSPAN_MPI
@@ -120,10 +122,17 @@ struct Completion {
 // returned touch nothing of the run's frame.
 class LocalPool {
  public:
+  // Starts up to `threads` threads through the checked thread start: a
+  // system out of threads leaves fewer, which only makes the run slower.
+  // None at all is the error stop ("Cannot start a thread").
   LocalPool(int threads, const UnitRun& run) : shared_(std::make_shared<Shared>()) {
     shared_->run = run;
-    for (int w = 0; w < threads; ++w) threads_.emplace_back(&LocalPool::loop, shared_, w);
+    for (int w = 0; w < threads; ++w) {
+      if (!tryStartThread(threads_, &LocalPool::loop, shared_, w)) break;
+    }
+    if (threads_.empty()) errorStop("Cannot start a thread");
   }
+  int size() const { return static_cast<int>(threads_.size()); }
   LocalPool(const LocalPool&) = delete;
   LocalPool& operator=(const LocalPool&) = delete;
   ~LocalPool() { join(); }
@@ -195,6 +204,9 @@ class LocalPool {
       }
       try {
         c.bytes = shared->run(c.id, worker);
+      } catch (const std::bad_alloc&) {
+        c.failed = true;
+        c.bytes = "Not enough memory";
       } catch (const std::exception& e) {
         c.failed = true;
         c.bytes = e.what();
@@ -307,6 +319,7 @@ struct Peer {
   int slots = 0;          // its threads
   int retired = 0;        // slots told that no unit is left
   bool answered = false;  // it said it stops
+  bool stopSent = false;  // it was told to stop
   bool lost = false;      // a send to it failed
   bool finishedAll() const { return ready && retired == slots; }
 };
@@ -315,8 +328,8 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
                         const UnitsOptions& options) {
   UnitsOutcome out;
   UnitLedger ledger(units);
-  const int threads = threadsOf(options);
-  LocalPool pool(threads, run);
+  LocalPool pool(threadsOf(options), run);
+  const int threads = pool.size();
   std::vector<Peer> peers(static_cast<std::size_t>(group.size));
   bool stopping = false;
   Clock::time_point deadline{};
@@ -332,6 +345,7 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
     deadline = Clock::now() + options.stopGrace;
     for (int r = 1; r < group.size; ++r) {
       if (peer(r).finishedAll() || peer(r).answered || peer(r).lost) continue;
+      peer(r).stopSent = true;
       if (!send(r, kTagStop, {})) peer(r).lost = true;
     }
   };
@@ -400,6 +414,13 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
         case kTagStopping:
           peer(r).answered = true;
           beginStop(UnitsEnd::Stopped, "stopped by a signal on rank " + std::to_string(r));
+          // A rank stopped by its own signal waits for this answer before it
+          // leaves; without it, it would wait out its patience while the run
+          // it stopped lives on.
+          if (!peer(r).stopSent && !peer(r).lost) {
+            peer(r).stopSent = true;
+            if (!send(r, kTagStop, {})) peer(r).lost = true;
+          }
           break;
         default:
           beginStop(UnitsEnd::Failed, "rank " + std::to_string(r) + " sent a message of unknown kind " +
@@ -437,8 +458,8 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
 // given the next unit in the answer, until rank 0 has none left.
 UnitsOutcome work(const UnitRun& run, const UnitsOptions& options) {
   UnitsOutcome out;
-  const int threads = threadsOf(options);
-  LocalPool pool(threads, run);
+  LocalPool pool(threadsOf(options), run);
+  const int threads = pool.size();
   const std::int32_t slots = threads + std::max(options.prefetch, 0);
   std::string ready(sizeof slots, '\0');
   std::memcpy(ready.data(), &slots, sizeof slots);

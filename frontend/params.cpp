@@ -28,7 +28,7 @@ bool parseUnsigned(std::string_view text, std::uint64_t max, std::uint64_t& valu
 
 [[noreturn]] void badOption(std::string_view arg, std::string_view expected) {
   std::string message = "Bad option ";
-  message.append(arg);
+  message.append(printable(arg));  // the value as typed may hold escapes
   message.append(": ");
   message.append(expected);
   fatalError(message);

@@ -133,7 +133,7 @@ void createOutputFile() {
     // (another run on the same input) is left alone and the next name tried.
     if (runFiles().output.createExclusive(name)) return;
   }
-  fatalError("Error: delete some of the " + inputName + "_r? files!");
+  fatalError("Error: delete some of the " + printable(inputName) + "_r? files!");
 }
 
 std::vector<std::string> sieveResultNames(const std::string& base) {

@@ -13,8 +13,20 @@ namespace equ {
 bool summaryWanted() { return !params().summaryFile.empty(); }
 
 void checkSummaryName() {
-  if (summaryWanted() && nameExists(params().summaryFile)) {
-    fatalError("The summary file " + params().summaryFile + " exists already; name one that does not.");
+  if (!summaryWanted()) return;
+  const std::string& name = params().summaryFile;
+  if (nameExists(name)) {
+    fatalError("The summary file " + printable(name) + " exists already; name one that does not.");
+  }
+  // A folder that is missing or may not be written would only show at the
+  // end of the run, with everything computed and the summary lost.
+  const FileRefusal refusal = creatableFile(name);
+  if (refusal == FileRefusal::Missing) {
+    fatalError("The summary file " + printable(name) + " cannot be created: its folder does not exist.");
+  } else if (refusal == FileRefusal::Denied) {
+    fatalError("The summary file " + printable(name) + " cannot be created: its folder may not be written.");
+  } else if (refusal != FileRefusal::None) {
+    fatalError("The summary file " + printable(name) + " " + std::string(refusalText(refusal)) + ".");
   }
 }
 
@@ -60,7 +72,7 @@ void writeSummary(const SummaryJson& summary) {
   const std::string& name = params().summaryFile;
   OutputFile file;
   if (!file.createExclusive(name)) {
-    fatalError("The summary file " + name + " appeared during the run; the summary was not written.");
+    fatalError("The summary file " + printable(name) + " appeared during the run; the summary was not written.");
   }
   file.write(summary.dump(2) + "\n");
   file.close();

@@ -197,12 +197,15 @@ bool JournalFile::create(const std::string& name, const JournalHeader& header) {
   return true;
 }
 
-void JournalFile::reopen(const std::string& name, std::uint64_t keptBytes) {
+FileRefusal JournalFile::openExisting(const std::string& name) {
   close();
+  return file_.openExisting(name);
+}
+
+void JournalFile::keepOnly(std::uint64_t keptBytes) {
+  if (!file_.isOpen()) errorStop("File not open");
   // A damaged last record is cut off, so the next record starts a line of its own.
-  if (file_.continueExisting(name, static_cast<std::int64_t>(keptBytes)) != FileRefusal::None) {
-    errorStop("Cannot reopen the journal " + name);
-  }
+  file_.cutBack(static_cast<std::int64_t>(keptBytes));
   file_.sync();
 }
 

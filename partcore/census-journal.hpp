@@ -43,10 +43,10 @@ struct JournalContents {
 // line may be damaged (a kill mid-write), and it is dropped.
 JournalContents readJournal(const std::string& bytes, const JournalHeader& expected);
 
-// The journal file: created exclusively or reopened after readJournal (cut
-// back to its intact records); records are appended whole and synced to the
-// disk at most every syncMillis and on close. Failures are the platform's
-// error stop.
+// The journal file: created exclusively, or opened to go on (under its lock,
+// so that no second run appends to it), read, and cut back to its intact
+// records; records are appended whole and synced to the disk at most every
+// syncMillis and on close. Failures are the platform's error stop.
 class JournalFile {
  public:
   JournalFile() = default;
@@ -55,7 +55,11 @@ class JournalFile {
   ~JournalFile();
   // False when the name exists already.
   bool create(const std::string& name, const JournalHeader& header);
-  void reopen(const std::string& name, std::uint64_t keptBytes);
+  // Opens an existing journal at its end; Busy when another run has it open
+  // to write. Read it (readJournal) only once this has succeeded.
+  FileRefusal openExisting(const std::string& name);
+  // Drops what follows the intact records (readJournal's keptBytes).
+  void keepOnly(std::uint64_t keptBytes);
   void append(std::string_view record);
   void sync();
   void close();

@@ -9,6 +9,7 @@
 
 #include "equspan/renamings.hpp"
 #include "partcore/engine.hpp"
+#include "partcore/equ-data.hpp"
 #include "equspan/error.hpp"
 
 namespace equ {
@@ -42,6 +43,8 @@ Wide addWide(Wide a, Wide b) {
 
 void CensusCounts::clear(std::int32_t N) {
   sizes.assign(static_cast<std::size_t>(N) + 1, 0);
+  sizeOrbits.assign(static_cast<std::size_t>(N) + 1, 0);
+  strata.clear();
   nonAntichain = 0;
   sets = 0;
   orbits = 0;
@@ -50,20 +53,68 @@ void CensusCounts::clear(std::int32_t N) {
 void CensusCounts::add(const CensusCounts& other) {
   if (sizes.size() < other.sizes.size()) sizes.resize(other.sizes.size(), 0);
   for (std::size_t c = 0; c < other.sizes.size(); ++c) sizes[c] = addWide(sizes[c], other.sizes[c]);
+  if (sizeOrbits.size() < other.sizeOrbits.size()) sizeOrbits.resize(other.sizeOrbits.size(), 0);
+  for (std::size_t c = 0; c < other.sizeOrbits.size(); ++c) sizeOrbits[c] += other.sizeOrbits[c];
+  for (const auto& [type, o] : other.strata) {
+    Stratum& m = strata[type];
+    m.t = addWide(m.t, o.t);
+    m.g = addWide(m.g, o.g);
+    m.S = addWide(m.S, o.S);
+    m.nonAntichain = addWide(m.nonAntichain, o.nonAntichain);
+    m.orbits += o.orbits;
+    m.generatingOrbits += o.generatingOrbits;
+  }
   nonAntichain = addWide(nonAntichain, other.nonAntichain);
   sets = addWide(sets, other.sets);
   orbits += other.orbits;
 }
 
-CensusFigures censusFigures(std::int32_t n, std::int32_t N, std::int32_t k, const CensusCounts& total) {
+std::string blockTypeText(std::uint32_t type, std::int32_t k) {
+  std::string text;
+  for (std::int32_t i = k - 1; i >= 0; --i) {
+    if (!text.empty()) text += '-';
+    text += std::to_string(type >> (4 * i) & 0xFu);
+  }
+  return text;
+}
+
+std::uint32_t blockTypeOf(std::string_view text, std::int32_t k) {
+  std::vector<std::uint32_t> counts;
+  std::uint32_t value = 0;
+  bool digits = false;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');
+      digits = true;
+      if (value > 10) return 0;
+    } else if (i == text.size() || text[i] == '-') {
+      if (!digits || value == 0) return 0;
+      counts.push_back(value);
+      value = 0;
+      digits = false;
+    } else {
+      return 0;
+    }
+  }
+  if (static_cast<std::int32_t>(counts.size()) != k) return 0;
+  std::sort(counts.begin(), counts.end());
+  std::uint32_t type = 0;
+  for (const std::uint32_t c : counts) type = type << 4 | c;
+  return type;
+}
+
+CensusFigures censusFigures(std::int32_t n, std::int32_t N, std::int32_t k, const CensusCounts& total,
+                            CensusMethod method) {
   CensusFigures f;
   f.n = n;
   f.N = N;
   f.k = k;
+  f.method = method;
   f.t = binomial(N, k);
   f.orbits = total.orbits;
   f.sets = total.sets;
-  const Wide kk = static_cast<Wide>(k);
+  // Each k-set is counted k times by extensions, once by orbits.
+  const Wide kk = static_cast<Wide>(method == CensusMethod::Orbits ? 1 : k);
   f.sizes.assign(static_cast<std::size_t>(N) + 1, 0);
   Wide all = 0;
   for (std::size_t c = 0; c < total.sizes.size(); ++c) {
@@ -77,6 +128,28 @@ CensusFigures censusFigures(std::int32_t n, std::int32_t N, std::int32_t k, cons
   f.g = f.sizes[static_cast<std::size_t>(N)];
   if (total.nonAntichain % kk != 0 && f.failedCheck.empty()) f.failedCheck = "the non-antichain count is not divisible by k";
   f.nonAntichain = total.nonAntichain / kk;
+  if (method == CensusMethod::Orbits) {
+    f.sizeOrbits.assign(static_cast<std::size_t>(N) + 1, 0);
+    for (std::size_t c = 0; c < total.sizeOrbits.size() && c <= static_cast<std::size_t>(N); ++c) {
+      f.sizeOrbits[c] = total.sizeOrbits[c];
+      f.setOrbits += total.sizeOrbits[c];
+    }
+    f.generatingOrbits = f.sizeOrbits[static_cast<std::size_t>(N)];
+  }
+  Wide strataSets = 0;
+  for (const auto& [type, m] : total.strata) {
+    if ((m.t % kk != 0 || m.g % kk != 0 || m.S % kk != 0 || m.nonAntichain % kk != 0) && f.failedCheck.empty())
+      f.failedCheck = "a count of block type " + blockTypeText(type, k) + " is not divisible by k";
+    Stratum& d = f.strata[type];
+    d = m;
+    d.t = m.t / kk;
+    d.g = m.g / kk;
+    d.S = m.S / kk;
+    d.nonAntichain = m.nonAntichain / kk;
+    strataSets = addWide(strataSets, d.t);
+  }
+  if (f.failedCheck.empty() && !total.strata.empty() && strataSets != f.t)
+    f.failedCheck = "the block types count " + wideText(strataSets) + " sets, not C(N, k) = " + wideText(f.t);
   if (f.failedCheck.empty() && all != f.t) {
     f.failedCheck = "the sizes count " + wideText(all) + " sets, not C(N, k) = " + wideText(f.t);
   }
@@ -103,8 +176,8 @@ struct Census::Symmetry {
   bool comparable(std::int32_t x, std::int32_t z) const { return finer(x, z) || finer(z, x); }
 };
 
-Census::Census(const ClosureEngine& engine, std::int32_t k)
-    : engine_(engine), k_(k), sym_(std::make_unique<Symmetry>(engine.equ())) {
+Census::Census(const ClosureEngine& engine, std::int32_t k, CensusMethod method)
+    : engine_(engine), k_(k), method_(method), sym_(std::make_unique<Symmetry>(engine.equ())) {
   n_ = engine.equ().n();
   N_ = engine.equ().N();
   const auto n = static_cast<std::size_t>(n_);
@@ -221,6 +294,21 @@ std::uint64_t Census::prepare(const Parent& parent, std::int32_t y, CensusWorksp
   return canon.stabiliser;
 }
 
+void Census::keepCanonical(CensusWorkspace& ws) const {
+  const Symmetry& s = *sym_;
+  ws.kept.clear();
+  ws.keptStabiliser.clear();
+  ws.extended = ws.members;
+  ws.extended.push_back(0);
+  for (const std::int32_t y : ws.ys) {
+    ws.extended.back() = y;
+    const Canon canon = s.renamings.canonicalLabel(ws.extended);
+    if (!canon.lastIsFirst) continue;
+    ws.kept.push_back(y);
+    ws.keptStabiliser.push_back(canon.stabiliser);
+  }
+}
+
 Census::UnitShape Census::unitShape(std::int64_t unit, CensusWorkspace& ws) const {
   const Unit& u = units_[static_cast<std::size_t>(unit)];
   const Parent& parent = parents_[static_cast<std::size_t>(u.parent)];
@@ -228,7 +316,8 @@ Census::UnitShape Census::unitShape(std::int64_t unit, CensusWorkspace& ws) cons
   for (std::int32_t c = u.from; c < u.to; ++c) {
     if (prepare(parent, parent.candidates[static_cast<std::size_t>(c)], ws) == 0) continue;
     ++shape.orbits;
-    shape.extensions += static_cast<std::int64_t>(ws.ys.size());
+    if (method_ == CensusMethod::Orbits) keepCanonical(ws);
+    shape.extensions += static_cast<std::int64_t>(method_ == CensusMethod::Orbits ? ws.kept.size() : ws.ys.size());
   }
   return shape;
 }
@@ -237,8 +326,10 @@ void Census::runUnit(std::int64_t unit, CensusCounts& counts, CensusWorkspace& w
   const Symmetry& s = *sym_;
   const Unit& u = units_[static_cast<std::size_t>(unit)];
   const Parent& parent = parents_[static_cast<std::size_t>(u.parent)];
+  const EquData& d = engine_.equ().data();
   counts.clear(N_);
   const std::vector<std::int32_t>& set = ws.members;
+  const bool byOrbits = method_ == CensusMethod::Orbits;
   for (std::int32_t c = u.from; c < u.to; ++c) {
     const std::uint64_t stabiliser = prepare(parent, parent.candidates[static_cast<std::size_t>(c)], ws);
     if (stabiliser == 0) continue;
@@ -250,18 +341,53 @@ void Census::runUnit(std::int64_t unit, CensusCounts& counts, CensusWorkspace& w
     for (std::size_t i = 0; i < set.size(); ++i) {
       for (std::size_t j = i + 1; j < set.size(); ++j) comparableInside |= s.comparable(set[i], set[j]);
     }
+    // The block type of the set without its last member, as a sorted list.
+    std::uint32_t counts4[16];
     const auto m = set.size();
+    for (std::size_t j = 0; j < m; ++j) counts4[j] = d.blockCounts[static_cast<std::size_t>(set[j])];
+    std::sort(counts4, counts4 + m);
+    auto typeWith = [&](std::int32_t z) {
+      const std::uint32_t b = d.blockCounts[static_cast<std::size_t>(z)];
+      std::uint32_t type = 0;
+      bool placed = false;
+      for (std::size_t j = 0; j < m; ++j) {
+        if (!placed && b <= counts4[j]) {
+          type = type << 4 | b;
+          placed = true;
+        }
+        type = type << 4 | counts4[j];
+      }
+      if (!placed) type = type << 4 | b;
+      return type;
+    };
+    if (byOrbits) keepCanonical(ws);
+    const std::vector<std::int32_t>& ys = byOrbits ? ws.kept : ws.ys;
     std::uint16_t* sizes = ws.sizes.data();
-    engine_.closeRow(set.data(), static_cast<int>(m), ws.ys.data(), ws.ys.size(), sizes, *ws.engine);
-    for (std::size_t i = 0; i < ws.ys.size(); ++i) {
-      const std::int32_t z = ws.ys[i];
-      const Wide w = weight * static_cast<Wide>(ws.orbitSizes[i]);
+    engine_.closeRow(set.data(), static_cast<int>(m), ys.data(), ys.size(), sizes, *ws.engine);
+    for (std::size_t i = 0; i < ys.size(); ++i) {
+      const std::int32_t z = ys[i];
+      // By orbits the k-set's own orbit; by extensions the (k-1)-set's orbit
+      // times the orbit of z under its stabiliser.
+      const Wide w = byOrbits ? static_cast<Wide>(s.factorial / ws.keptStabiliser[i])
+                              : weight * static_cast<Wide>(ws.orbitSizes[i]);
       const std::uint16_t size = sizes[z];
       counts.sizes[size] += w;
+      Stratum& stratum = counts.strata[typeWith(z)];
+      stratum.t += w;
+      stratum.S += w * size;
+      if (byOrbits) {
+        ++counts.sizeOrbits[size];
+        ++stratum.orbits;
+      }
       if (size == N_) {
+        stratum.g += w;
+        if (byOrbits) ++stratum.generatingOrbits;
         bool comparable = comparableInside;
         for (std::size_t j = 0; j < m && !comparable; ++j) comparable = s.comparable(set[j], z);
-        if (comparable) counts.nonAntichain += w;
+        if (comparable) {
+          counts.nonAntichain += w;
+          stratum.nonAntichain += w;
+        }
       }
     }
   }

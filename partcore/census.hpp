@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,14 +21,39 @@ std::string wideText(Wide value);
 // The binomial coefficient C(n, k), exact (n up to a few hundred thousand, k <= 8).
 Wide binomial(std::int64_t n, std::int32_t k);
 
-// What one unit, or any sum of units, found. Every count is multiplied by k:
-// a k-set is reached once from each of its k subsets of k - 1 members, so
-// the counts stay integers and the whole run divides them by k at the end.
+// How the census reaches the k-sets from the orbit representatives T of
+// (k-1)-sets. By extensions: T + y for one y per orbit of T's stabiliser, so
+// every orbit of k-sets is closed once from each orbit of its (k-1)-subsets
+// and every k-set is counted k times. By orbits: only the T + y that
+// canonical augmentation keeps, so every orbit of k-sets is closed once,
+// counted by its size n! / |Aut(T + y)|, and its orbits can be counted.
+enum class CensusMethod { Extensions, Orbits };
+
+// The block type of a k-set: its members' block counts, ascending, four bits
+// each, the least in the highest place used ("2-2-3-7" for k = 4).
+std::string blockTypeText(std::uint32_t type, std::int32_t k);
+// The type from its text, 0 for text that names no type of k blocks counts.
+std::uint32_t blockTypeOf(std::string_view text, std::int32_t k);
+
+// The figures of the k-sets of one block type.
+struct Stratum {
+  Wide t = 0, g = 0, S = 0, nonAntichain = 0;
+  std::uint64_t orbits = 0, generatingOrbits = 0;  // by orbits only
+  bool operator==(const Stratum&) const = default;
+};
+
+// What one unit, or any sum of units, found. By extensions every count of
+// k-sets is multiplied by k: a k-set is reached once from each of its k
+// subsets of k - 1 members, so the counts stay integers and the whole run
+// divides them by k at the end.
 struct CensusCounts {
   std::vector<Wide> sizes;      // [c]: k-sets whose sublattice has c elements (c = 0..N)
   Wide nonAntichain = 0;        // generating k-sets holding two comparable partitions
   Wide sets = 0;                // (k-1)-sets covered: the orbits' sizes, not multiplied by k
   std::uint64_t orbits = 0;     // orbits of (k-1)-sets closed
+  // By orbits only: [c] orbits of k-sets whose sublattice has c elements.
+  std::vector<std::uint64_t> sizeOrbits;
+  std::map<std::uint32_t, Stratum> strata;  // by block type
   void clear(std::int32_t N);
   void add(const CensusCounts& other);
   bool operator==(const CensusCounts&) const = default;
@@ -38,12 +64,18 @@ struct CensusCounts {
 // the orbits covering all C(N, k - 1) sets.
 struct CensusFigures {
   std::int32_t n = 0, N = 0, k = 0;
+  CensusMethod method = CensusMethod::Extensions;
   Wide t = 0, g = 0, S = 0, nonAntichain = 0, sets = 0;
   std::uint64_t orbits = 0;
   std::vector<Wide> sizes;  // [c] for c = 0..N
+  // By orbits only: orbits of k-sets, of generating ones, and by size.
+  std::uint64_t setOrbits = 0, generatingOrbits = 0;
+  std::vector<std::uint64_t> sizeOrbits;
+  std::map<std::uint32_t, Stratum> strata;
   std::string failedCheck;  // empty when every check holds
 };
-CensusFigures censusFigures(std::int32_t n, std::int32_t N, std::int32_t k, const CensusCounts& total);
+CensusFigures censusFigures(std::int32_t n, std::int32_t N, std::int32_t k, const CensusCounts& total,
+                            CensusMethod method = CensusMethod::Extensions);
 
 // Per-thread scratch of the units.
 struct CensusWorkspace {
@@ -53,6 +85,9 @@ struct CensusWorkspace {
   std::vector<std::uint8_t> generators;    // of the current set's stabiliser
   std::vector<std::int32_t> ys;            // the extensions to close: one per orbit of the stabiliser
   std::vector<std::int32_t> orbitSizes;    // and the sizes of those orbits
+  std::vector<std::int32_t> kept;          // by orbits: the extensions canonical augmentation keeps
+  std::vector<std::uint64_t> keptStabiliser;  // and the orders of their stabilisers
+  std::vector<std::int32_t> extended;      // the set with one extension, for its canonical labelling
 };
 
 // Built from the loaded, checked table and an engine of it. The units are
@@ -64,12 +99,13 @@ struct CensusWorkspace {
 // construction (runUnit only reads it).
 class Census {
  public:
-  Census(const ClosureEngine& engine, std::int32_t k);
+  Census(const ClosureEngine& engine, std::int32_t k, CensusMethod method = CensusMethod::Extensions);
   ~Census();
   Census(const Census&) = delete;
   Census& operator=(const Census&) = delete;
 
   std::int32_t k() const { return k_; }
+  CensusMethod method() const { return method_; }
   std::int64_t unitCount() const { return static_cast<std::int64_t>(units_.size()); }
   std::unique_ptr<CensusWorkspace> makeWorkspace() const;
   // Overwrites counts with the unit's counts. unit in 0 .. unitCount() - 1.
@@ -126,6 +162,9 @@ class Census {
   // extensions, one per orbit of its stabiliser, in ws.ys and ws.orbitSizes;
   // returns the stabiliser's order, 0 when the set is not kept.
   std::uint64_t prepare(const Parent& parent, std::int32_t y, CensusWorkspace& ws) const;
+  // By orbits: of ws.ys, the extensions of ws.members that canonical
+  // augmentation keeps, into ws.kept with their stabilisers' orders.
+  void keepCanonical(CensusWorkspace& ws) const;
   // The least index of every orbit, under the group the generators span,
   // of the partitions outside members, ascending; with sizes, the orbits' sizes too.
   void orbitsOutside(const std::vector<std::int32_t>& members, const std::vector<std::uint8_t>& generators,
@@ -133,6 +172,7 @@ class Census {
 
   const ClosureEngine& engine_;
   std::int32_t k_ = 0;
+  CensusMethod method_ = CensusMethod::Extensions;
   std::int32_t n_ = 0;
   std::int32_t N_ = 0;
   std::unique_ptr<Symmetry> sym_;

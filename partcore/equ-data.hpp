@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "equspan/equ.hpp"
@@ -42,5 +44,32 @@ struct Equ::Data {
   }
 };
 using EquData = Equ::Data;
+
+struct EngineWorkspace;
+
+// The engines built on first use, and spare workspaces of the one that
+// span() uses, so that a single span costs no allocation of scratch.
+struct Equ::Engines {
+  std::mutex mutex;
+  std::unique_ptr<ClosureEngine> single;
+  std::unique_ptr<ClosureEngine> batch;
+  std::vector<std::unique_ptr<EngineWorkspace>> spare;  // of single
+};
+
+// A workspace of equ.engine() for one call, handed back at its end.
+class BorrowedWorkspace {
+ public:
+  explicit BorrowedWorkspace(const Equ& equ);
+  ~BorrowedWorkspace();
+  BorrowedWorkspace(const BorrowedWorkspace&) = delete;
+  BorrowedWorkspace& operator=(const BorrowedWorkspace&) = delete;
+  const ClosureEngine& engine() const { return engine_; }
+  EngineWorkspace& operator*() const { return *ws_; }
+
+ private:
+  Equ::Engines& engines_;
+  const ClosureEngine& engine_;
+  std::unique_ptr<EngineWorkspace> ws_;
+};
 
 }  // namespace equ

@@ -57,12 +57,6 @@ std::string numberText(std::int64_t v) { return std::to_string(v); }
 
 }  // namespace
 
-struct Equ::Engines {
-  std::mutex mutex;
-  std::unique_ptr<ClosureEngine> single;
-  std::unique_ptr<ClosureEngine> batch;
-};
-
 Equ::Data::Data(int elements) : n(elements) {
   if (n < 1 || n > Equ::kMaxElements)
     throw InputError("Equ(n) needs 1 <= n <= 10, not n = " + numberText(n));
@@ -264,6 +258,23 @@ const ClosureEngine& Equ::engine(bool forBatch) const {
   auto& slot = tables && N > 877 ? engines_->batch : engines_->single;
   if (!slot) slot = std::make_unique<ClosureEngine>(Equ(data_), tables, 1);
   return *slot;
+}
+
+BorrowedWorkspace::BorrowedWorkspace(const Equ& equ) : engines_(equ.engines()), engine_(equ.engine()) {
+  {
+    std::lock_guard lock(engines_.mutex);
+    if (!engines_.spare.empty()) {
+      ws_ = std::move(engines_.spare.back());
+      engines_.spare.pop_back();
+    }
+  }
+  if (!ws_) ws_ = engine_.makeWorkspace();
+}
+
+BorrowedWorkspace::~BorrowedWorkspace() {
+  std::lock_guard lock(engines_.mutex);
+  // A few spares serve every thread that spans at once; more would only hold memory.
+  if (engines_.spare.size() < 64) engines_.spare.push_back(std::move(ws_));
 }
 
 }  // namespace equ

@@ -63,7 +63,7 @@ std::int32_t int32OrStop(std::string_view text) {
   std::int32_t v = 0;
   if (!parseInt32(text, v)) {
     std::string message = "\"";
-    message.append(text);
+    message.append(printable(text));
     message.append("\" is an invalid integer");
     errorStop(message);
   }

@@ -10,6 +10,7 @@
 #include <numeric>
 #include <thread>
 
+#include "equspan/renamings.hpp"
 #include "partcore/engine.hpp"
 
 namespace equ {
@@ -27,20 +28,6 @@ constexpr std::int32_t kScanMaxElements = 7;  // 7! renamings; the scan holds at
 // use of the closures found before it.
 constexpr std::int64_t kFillAll = 4;
 
-// Block numbers of the elements in order of first appearance, 3 bits each.
-std::uint32_t packBlocks(const std::uint8_t* blockOf, std::int32_t n) {
-  std::uint8_t renumber[kScanMaxElements];
-  std::fill(renumber, renumber + kScanMaxElements, 0xFF);
-  std::uint8_t next = 0;
-  std::uint32_t key = 0;
-  for (std::int32_t e = 0; e < n; ++e) {
-    std::uint8_t& b = renumber[blockOf[e]];
-    if (b == 0xFF) b = next++;
-    key |= static_cast<std::uint32_t>(b) << (3 * e);
-  }
-  return key;
-}
-
 }  // namespace
 
 OrbitScanner::OrbitScanner(const ClosureEngine& engine, std::int32_t first) : engine_(engine), wholeTriples_(first == 1) {
@@ -49,22 +36,6 @@ OrbitScanner::OrbitScanner(const ClosureEngine& engine, std::int32_t first) : en
   N_ = equ.N();
   const auto n = static_cast<std::size_t>(n_);
   const auto cols = static_cast<std::size_t>(N_) + 1;
-
-  // Block number of every element in every partition, and the way back.
-  std::vector<std::uint8_t> blockOf(cols * n, 0);
-  std::vector<std::uint16_t> indexOfKey(std::size_t{1} << (3 * n_), 0);
-  for (std::int32_t x = 1; x <= N_; ++x) {
-    const std::uint8_t* c = equ.code(x);
-    std::uint8_t block = 0;
-    for (std::int32_t p = 0; p < equ.codeWidth() && c[p] != 0; ++p) {
-      if (c[p] == 1) {
-        ++block;
-      } else {
-        blockOf[static_cast<std::size_t>(x) * n + c[p] - 2u] = block;
-      }
-    }
-    indexOfKey[packBlocks(&blockOf[static_cast<std::size_t>(x) * n], n_)] = static_cast<std::uint16_t>(x);
-  }
 
   // Every renaming of the elements, in lexicographic order (its id is its rank).
   std::vector<std::uint8_t> perm(n);
@@ -75,14 +46,13 @@ OrbitScanner::OrbitScanner(const ClosureEngine& engine, std::int32_t first) : en
   renamings_ = static_cast<std::int32_t>(perms_.size() / std::max<std::size_t>(n, 1));
 
   // What each renaming makes of each partition: element e goes to perm[e].
+  const Renamings renamings(equ);
   act_.assign(static_cast<std::size_t>(renamings_) * static_cast<std::size_t>(N_), 0);
-  std::vector<std::uint8_t> moved(n);
   for (std::int32_t q = 0; q < renamings_; ++q) {
     const std::uint8_t* pq = &perms_[static_cast<std::size_t>(q) * n];
     for (std::int32_t x = 1; x <= N_; ++x) {
-      for (std::size_t e = 0; e < n; ++e) moved[pq[e]] = blockOf[static_cast<std::size_t>(x) * n + e];
       act_[static_cast<std::size_t>(q) * static_cast<std::size_t>(N_) + static_cast<std::size_t>(x - 1)] =
-          indexOfKey[packBlocks(moved.data(), n_)];
+          static_cast<std::uint16_t>(renamings.imageOf(x, pq));
     }
   }
   std::vector<std::uint16_t> all(static_cast<std::size_t>(renamings_));

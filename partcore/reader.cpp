@@ -51,7 +51,13 @@ void parseLineInto(std::string& line, std::uint8_t* code, const LinePlace& place
         blank == std::string_view::npos ? std::string_view() : rest.substr(0, blank);
     std::int32_t v = 0;
     if (!parseInt32(token, v)) fatalError("(CodezeBn!y): unexpected character in input line");
-    code[i - 1] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(add32(v, 1)) & 0xFFu);
+    // A code entry is one byte, v + 1: anything outside -1 .. 254 would wrap
+    // into some other, valid-looking entry (257 read as 1).
+    if (v < -1 || v > 254) {
+      fatalError("The partition list cannot be used: line " + std::to_string(place.line) + " holds the number " +
+                 std::to_string(v) + ", outside -1 .. 254.");
+    }
+    code[i - 1] = static_cast<std::uint8_t>(v + 1);
     rest.remove_prefix(blank + 1);
   }
   for (std::int32_t p = i; p < W; ++p) code[p] = 0;

@@ -120,8 +120,8 @@ Sublattice span(const Equ& equ, std::span<const std::int32_t> members, SpanDetai
   s.members.erase(std::unique(s.members.begin(), s.members.end()), s.members.end());
   s.comparablePairs = comparablePairs(equ, s.members);
   if (s.members.empty()) return s;
-  const ClosureEngine& engine = equ.engine();
-  const auto ws = engine.makeWorkspace();
+  const BorrowedWorkspace ws(equ);
+  const ClosureEngine& engine = ws.engine();
   const int k = static_cast<int>(s.members.size());
   if (detail == SpanDetail::Size) {
     s.size = engine.closeSet(s.members.data(), k, *ws);
@@ -158,9 +158,8 @@ Sublattice span(const Equ& equ, std::span<const Partition> members, SpanDetail d
 std::int32_t spanSize(const Equ& equ, std::span<const std::int32_t> members) {
   checkIndices(equ, members);
   if (members.empty()) return 0;
-  const ClosureEngine& engine = equ.engine();
-  const auto ws = engine.makeWorkspace();
-  return engine.closeSet(members.data(), static_cast<int>(members.size()), *ws);
+  const BorrowedWorkspace ws(equ);
+  return ws.engine().closeSet(members.data(), static_cast<int>(members.size()), *ws);
 }
 
 std::vector<std::int32_t> spanSizes(const Equ& equ, std::span<const std::int32_t> sets, int k, int threads) {

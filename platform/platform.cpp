@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,8 @@ std::string_view refusalText(FileRefusal refusal) {
       return "has a name longer than 255 characters";
     case FileRefusal::Denied:
       return "may not be opened";
+    case FileRefusal::Busy:
+      return "is in use by another run";
   }
   return "cannot be opened";
 }
@@ -172,6 +175,24 @@ OutputFile::~OutputFile() {
   }
 }
 
+std::uint64_t OutputFile::hashBytes(std::string_view bytes, std::uint64_t hash) {
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+bool OutputFile::lock() {
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    // A file system without locks (some network mounts) cannot tell two runs
+    // apart; the file is still written, as it always was.
+    return errno != EWOULDBLOCK;
+  }
+  return true;
+}
+
 bool OutputFile::createExclusive(const std::string& name) {
   if (fd_ >= 0) close();
   // O_EXCL: a file that appeared after the name was chosen is never truncated.
@@ -181,40 +202,84 @@ bool OutputFile::createExclusive(const std::string& name) {
     errorStop(ioErrorMessage(errno));
   }
   fd_ = fd;
+  // Only a run that opened the new file by name in the instant since its
+  // creation can hold it; the name counts as taken then.
+  if (!lock()) {
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
   lastSync_ = monotonicMillis();
   committed_ = false;
   drained_ = 0;
   name_ = name;
   buffer_.clear();
+  hash_ = kHashSeed;
+  hashKnown_ = true;
+  checkpoint_ = {};
   return true;
 }
 
-FileRefusal OutputFile::continueExisting(const std::string& name, std::int64_t length) {
+FileRefusal OutputFile::openExisting(const std::string& name) {
   if (fd_ >= 0) close();
   int fd = -1;
   const FileRefusal refusal = openRegularFile(name, O_WRONLY, fd);
   if (refusal != FileRefusal::None) return refusal;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || st.st_size < length) {
-    ::close(fd);
-    return FileRefusal::Missing;
+  fd_ = fd;
+  if (!lock()) {
+    ::close(fd_);
+    fd_ = -1;
+    return FileRefusal::Busy;
   }
-  if (ftruncate(fd, static_cast<off_t>(length)) != 0 || lseek(fd, static_cast<off_t>(length), SEEK_SET) < 0) {
+  // The size once the lock is held: the run that held it is done writing.
+  const off_t end = lseek(fd_, 0, SEEK_END);
+  if (end < 0) {
     const int err = errno;
-    ::close(fd);
+    ::close(fd_);
+    fd_ = -1;
     errorStop(ioErrorMessage(err));
   }
-  fd_ = fd;
   lastSync_ = monotonicMillis();
   committed_ = true;  // the user's file already
-  drained_ = length;
+  drained_ = static_cast<std::int64_t>(end);
   name_ = name;
   buffer_.clear();
+  hashKnown_ = false;
+  checkpoint_ = {};
   return FileRefusal::None;
+}
+
+FileRefusal OutputFile::continueExisting(const std::string& name, std::int64_t length,
+                                         std::optional<std::uint64_t> prefixHash) {
+  const FileRefusal refusal = openExisting(name);
+  if (refusal != FileRefusal::None) return refusal;
+  if (drained_ < length) {
+    ::close(fd_);
+    fd_ = -1;
+    return FileRefusal::Missing;
+  }
+  if (prefixHash) checkpoint_ = {length, *prefixHash};
+  cutBack(length);
+  return FileRefusal::None;
+}
+
+std::uint64_t OutputFile::contentHash() {
+  if (!hashKnown_) rehash(length());
+  return hash_;
+}
+
+void OutputFile::rehash(std::int64_t length) {
+  const std::int64_t onDisk = std::min(length, drained_);
+  std::uint64_t hash = kHashSeed;
+  if (onDisk > 0 && !hashFilePrefix(name_, onDisk, hash)) errorStop("Disk read or write error");
+  const auto buffered = static_cast<std::size_t>(std::max<std::int64_t>(length - onDisk, 0));
+  hash_ = hashBytes(std::string_view(buffer_).substr(0, buffered), hash);
+  hashKnown_ = true;
 }
 
 void OutputFile::write(std::string_view text) {
   if (fd_ < 0) errorStop("File not open");
+  if (hashKnown_) hash_ = hashBytes(text, hash_);
   buffer_.append(text);
   if (buffer_.size() >= (1u << 16)) drain();
 }
@@ -269,15 +334,23 @@ void OutputFile::discardUncommitted() {
 
 void OutputFile::cutBack(std::int64_t length) {
   if (fd_ < 0) errorStop("File not open");
+  length = std::min(length, this->length());
+  const bool atCheckpoint = checkpoint_.length == length;
   if (length >= drained_) {
-    buffer_.resize(static_cast<std::size_t>(std::min(length, this->length()) - drained_));
-    return;
+    buffer_.resize(static_cast<std::size_t>(length - drained_));
+  } else {
+    buffer_.clear();
+    if (ftruncate(fd_, static_cast<off_t>(length)) != 0 || lseek(fd_, static_cast<off_t>(length), SEEK_SET) < 0) {
+      errorStop(ioErrorMessage(errno));
+    }
+    drained_ = length;
   }
-  buffer_.clear();
-  if (ftruncate(fd_, static_cast<off_t>(length)) != 0 || lseek(fd_, static_cast<off_t>(length), SEEK_SET) < 0) {
-    errorStop(ioErrorMessage(errno));
+  if (atCheckpoint) {
+    hash_ = checkpoint_.hash;
+    hashKnown_ = true;
+  } else {
+    hashKnown_ = false;  // read back when it is asked for
   }
-  drained_ = length;
 }
 
 void OutputFile::close() {
@@ -325,6 +398,25 @@ FileRefusal readWholeFile(const std::string& name, std::size_t maxBytes, std::st
   return FileRefusal::None;
 }
 
+bool hashFilePrefix(const std::string& name, std::int64_t length, std::uint64_t& hash) {
+  int fd = -1;
+  if (openRegularFile(name, O_RDONLY, fd) != FileRefusal::None) return false;
+  std::uint64_t h = OutputFile::kHashSeed;
+  std::int64_t left = length;
+  static thread_local char chunk[1 << 16];
+  while (left > 0) {
+    const ssize_t n = ::read(fd, chunk, static_cast<std::size_t>(std::min<std::int64_t>(left, sizeof chunk)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    h = OutputFile::hashBytes(std::string_view(chunk, static_cast<std::size_t>(n)), h);
+    left -= n;
+  }
+  ::close(fd);
+  if (left != 0) return false;
+  hash = h;
+  return true;
+}
+
 std::int64_t regularFileSize(const std::string& name) {
   struct stat st {};
   if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
@@ -333,6 +425,30 @@ std::int64_t regularFileSize(const std::string& name) {
 
 void removeFile(const std::string& name) {
   if (::unlink(name.c_str()) != 0 && errno != ENOENT) errorStop(ioErrorMessage(errno));
+}
+
+FileRefusal creatableFile(const std::string& name) {
+  if (name.empty()) return FileRefusal::Missing;
+  if (name.size() > kMaxLine) return FileRefusal::NameTooLong;
+  const std::size_t slash = name.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return FileRefusal::Missing;
+  if (!S_ISDIR(st.st_mode)) return FileRefusal::Missing;
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return FileRefusal::Denied;
+  return FileRefusal::None;
+}
+
+void writeStandardOutput(std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      errorStop(ioErrorMessage(errno));
+    }
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 bool nameExists(const std::string& name) {
@@ -390,6 +506,7 @@ std::string ioErrorMessage(int errnoValue) {
   switch (errnoValue) {
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // past the file-size limit: no more room, as far as the run can tell
       return "Disk Full";
     case EACCES:
     case EPERM:
@@ -447,6 +564,10 @@ int runGuarded(int (*run)(int, const char* const*), int argc, const char* const*
   // A console pipe closed by its reader makes the write fail with EPIPE,
   // which is the error stop, instead of killing the program unannounced.
   std::signal(SIGPIPE, SIG_IGN);
+  // The same for a file-size limit (ulimit -f): the write that would pass it
+  // fails with EFBIG and is reported like a full disk, with the finished
+  // lines kept, instead of a death by SIGXFSZ.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Whatever still ends in std::terminate (an exception out of a thread)
   // takes the same way out.
   std::set_terminate([] { errorStop(messageOfCurrentException()); });

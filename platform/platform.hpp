@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -68,7 +69,8 @@ void waitForEnter();
 // Why a file was not opened. Only regular files are ever opened: a FIFO, a
 // device or a socket would block the open or never end, and is refused like
 // a folder, without waiting.
-enum class FileRefusal { None, Missing, NotRegular, NameTooLong, Denied };
+// Busy: another run holds the file (see OutputFile).
+enum class FileRefusal { None, Missing, NotRegular, NameTooLong, Denied, Busy };
 // What a refusal says after the file's name: "does not exist", "is not a regular file", ...
 std::string_view refusalText(FileRefusal refusal);
 // Opens name with flags (O_RDONLY or O_WRONLY, nothing that creates) if it is
@@ -103,8 +105,16 @@ class TextReader {
 // A file this run created stays provisional until commit(): a run refused
 // before it computed anything (the fatal report, the error stop) removes it,
 // so it neither uses up a name nor leaves an empty result behind.
+// Every file opened to write is held under an exclusive lock (flock) while it
+// is open: two runs appending to one journal or output interleave their
+// bytes, so a second run is refused (Busy) instead. Readers take no lock.
+// The object also keeps a hash (FNV-1a, 64 bits) of the file's bytes from
+// the start, so that a journal can vouch for what a file held at a point.
 class OutputFile : public Sink {
  public:
+  static constexpr std::uint64_t kHashSeed = 14695981039346656037ull;
+  // FNV-1a of bytes, going on from hash.
+  static std::uint64_t hashBytes(std::string_view bytes, std::uint64_t hash = kHashSeed);
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -112,10 +122,17 @@ class OutputFile : public Sink {
   // Creates the file; false when the name exists already. Any other failure
   // is the platform's error stop.
   bool createExclusive(const std::string& name);
-  // Opens an existing regular file to go on writing it, cut back to length
-  // bytes first (the continuation of a killed run; nothing else ever changes
-  // an existing file). Refuses a file shorter than length as Missing.
-  FileRefusal continueExisting(const std::string& name, std::int64_t length);
+  // Opens an existing regular file to go on writing it at its end, under the
+  // lock (Busy when another run holds it), without changing a byte: the
+  // caller reads it, then cuts it back (cutBack) to what it trusts. The
+  // content hash covers the whole file as it is.
+  FileRefusal openExisting(const std::string& name);
+  // openExisting, then cut back to length bytes (the continuation of a
+  // killed run; nothing else ever changes an existing file). Refuses a file
+  // shorter than length as Missing, leaving it as it was.
+  // A caller that has hashed those bytes already passes their hash.
+  FileRefusal continueExisting(const std::string& name, std::int64_t length,
+                               std::optional<std::uint64_t> prefixHash = std::nullopt);
   bool isOpen() const { return fd_ >= 0; }
   void write(std::string_view text) override;
   // Hands everything written so far to the operating system.
@@ -133,14 +150,33 @@ class OutputFile : public Sink {
   // Bytes written so far, buffered ones included.
   std::int64_t length() const { return drained_ + static_cast<std::int64_t>(buffer_.size()); }
   // Drops everything after the first length bytes (at most length()): what
-  // this run wrote after a point it has to go back to.
+  // this run wrote after a point it has to go back to. The content hash is
+  // that of the first length bytes again: kept from the last checkpoint
+  // at that length, else read back from the file.
   void cutBack(std::int64_t length);
+  // FNV-1a of every byte of the file so far, buffered ones included. After
+  // openExisting or continueExisting without a known hash, the first call
+  // reads the file once.
+  std::uint64_t contentHash();
+  // Remembers length() and contentHash(), so that a cutBack to this point
+  // needs no reading.
+  void checkpoint() { checkpoint_ = {length(), contentHash()}; }
   const std::string& name() const { return name_; }
   void close();
 
  private:
   void drain();
+  // Takes the lock on fd_; false when another open file holds it.
+  bool lock();
+  void rehash(std::int64_t length);
+  struct Checkpoint {
+    std::int64_t length = -1;
+    std::uint64_t hash = 0;
+  };
   int fd_ = -1;
+  std::uint64_t hash_ = kHashSeed;
+  bool hashKnown_ = true;  // false until hash_ is read back from the file
+  Checkpoint checkpoint_;
   bool committed_ = false;
   std::int64_t lastSync_ = 0;
   std::int64_t drained_ = 0;  // bytes handed to the system, from the start of the file
@@ -159,6 +195,10 @@ RunFiles& runFiles();
 
 // Reads a whole regular file of at most maxBytes into bytes.
 FileRefusal readWholeFile(const std::string& name, std::size_t maxBytes, std::string& bytes);
+// The FNV-1a hash of the first length bytes of a regular file, read in
+// pieces (as OutputFile::contentHash has it); false when the file is shorter
+// or cannot be opened.
+bool hashFilePrefix(const std::string& name, std::int64_t length, std::uint64_t& hash);
 // The size of a regular file, -1 when there is none of that name.
 std::int64_t regularFileSize(const std::string& name);
 // Removes a file; a file already gone is no failure.
@@ -168,6 +208,14 @@ void removeFile(const std::string& name);
 bool canOpenForReading(const std::string& name);
 // True when anything at all has that name, even if it cannot be read.
 bool nameExists(const std::string& name);
+// Whether a file of that name could be created now: its folder exists and
+// may be written (Missing, Denied otherwise), the name is not too long.
+// Checked before a run computes, so that a result is never lost at its end
+// for want of a place to put it; the name itself may exist.
+FileRefusal creatableFile(const std::string& name);
+// Writes text to standard output as it is; a failed write (a full disk, a
+// closed pipe) is the error stop, never a report silently lost.
+void writeStandardOutput(std::string_view text);
 
 // The platform's error stop: a line saying an unhandled error occurred, the
 // message on a line of its own, exit status 217. No wait; a committed output

@@ -9,13 +9,13 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "apps/kspan-census/census-ranks.hpp"
@@ -51,23 +51,58 @@ class SilentConsole final : public Console {
   Key pollKey() override { return Key::None; }
 };
 
+// Messages name files and values the user gave: shown printable, so that
+// no name can drive the terminal.
 void reportFatal(std::string_view message) {
-  std::cerr << kProgram << ": error: " << message << std::endl;
+  std::cerr << kProgram << ": error: " << printable(message) << std::endl;
   std::exit(kExitFatal);
 }
 void reportPlatformError(std::string_view message) {
-  std::cerr << kProgram << ": platform error: " << message << std::endl;
+  std::cerr << kProgram << ": platform error: " << printable(message) << std::endl;
   std::exit(kExitPlatformError);
 }
+
+std::string shownName(const std::string& name) { return "\"" + printable(name) + "\""; }
+
+// The report goes out through checked writes: a full disk or a closed pipe
+// on standard output is the error stop (217), not a report silently lost.
+class Report {
+ public:
+  template <class T>
+  Report& operator<<(const T& value) {
+    text_ << value;
+    return *this;
+  }
+  void send() {
+    writeStandardOutput(text_.str());
+    text_.str({});
+  }
+  ~Report() { send(); }
+
+ private:
+  std::ostringstream text_;
+};
 
 std::atomic<bool> gInterrupted{false};
 extern "C" void onInterrupt(int) { gInterrupted.store(true); }
 
-std::string readWhole(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+// A journal or list file, read through the one opening function: a FIFO, a
+// device or a folder in its place is refused at once, never waited on.
+std::string readWhole(const std::string& name, const std::string& what) {
+  std::string bytes;
+  const FileRefusal refusal = readWholeFile(name, std::numeric_limits<std::size_t>::max(), bytes);
+  if (refusal != FileRefusal::None) reportFatal(what + " " + shownName(name) + " " + std::string(refusalText(refusal)));
+  return bytes;
+}
+
+// A file this run will create must have a place to go before anything is computed.
+void checkCreatable(const std::string& name, const std::string& what) {
+  const FileRefusal refusal = creatableFile(name);
+  if (refusal == FileRefusal::None) return;
+  const std::string why = refusal == FileRefusal::Missing  ? "its folder does not exist"
+                          : refusal == FileRefusal::Denied ? "its folder may not be written"
+                                                           : std::string(refusalText(refusal));
+  reportFatal(what + " " + shownName(name) + " cannot be created: " + why);
 }
 
 bool fileExists(const std::string& name) { return nameExists(name); }
@@ -155,7 +190,7 @@ int runSample(const Census& census, const Options& o) {
   const double var = take > 1 ? (sumSquares - sum * sum / m) / (m - 1) : 0;
   const double total = mean * static_cast<double>(units);
   const double error = std::sqrt(std::max(var, 0.0) / std::max(m, 1.0)) * static_cast<double>(units);
-  std::cout << "sample: " << take << " of " << units << " units (seed " << o.seed << "), " << orbits
+  Report() << "sample: " << take << " of " << units << " units (seed " << o.seed << "), " << orbits
             << " orbits closed in " << wall << " s on " << o.threads << " threads\n"
             << "mean processor time of a unit " << mean << " s; the whole census: about " << durationText(total)
             << " of one thread (+- " << durationText(error) << "), " << durationText(total / o.threads) << " on "
@@ -167,10 +202,12 @@ int runSample(const Census& census, const Options& o) {
 // each with its record: a journal moved between machines, or one that many
 // sessions and binaries have added to, can be checked without a whole run.
 int runCheck(const Census& census, const Options& o, const std::string& journalName, const JournalHeader& header) {
-  if (!fileExists(journalName)) reportFatal("there is no journal \"" + journalName + "\" to check");
-  const std::string bytes = readWhole(journalName);
+  if (!fileExists(journalName)) reportFatal("there is no journal " + shownName(journalName) + " to check");
+  // Read without the lock: a check beside the run that writes the journal is
+  // allowed, and sees the records that run had written by then.
+  const std::string bytes = readWhole(journalName, "the journal");
   const JournalContents j = readJournal(bytes, header);
-  if (!j.error.empty()) reportFatal("cannot check \"" + journalName + "\": " + j.error);
+  if (!j.error.empty()) reportFatal("cannot check " + shownName(journalName) + ": " + j.error);
   // The records as the journal writes them, by unit; readJournal has
   // vouched for every line but a damaged last one, which parses as nothing.
   std::vector<std::string> records(static_cast<std::size_t>(census.unitCount()));
@@ -204,17 +241,17 @@ int runCheck(const Census& census, const Options& o, const std::string& journalN
         ++compared;
         if (now != records[static_cast<std::size_t>(unit)]) {
           ++differing;
-          std::cout << "unit " << unit << " differs from its record\n  journal:    "
-                    << records[static_cast<std::size_t>(unit)] << "  recomputed: " << now << std::flush;
+          Report() << "unit " << unit << " differs from its record\n  journal:    "
+                   << records[static_cast<std::size_t>(unit)] << "  recomputed: " << now;
         }
         return !gInterrupted.load();
       },
       kOrderedWindowPerThread);
-  std::cout << "checked " << compared << " of " << finished.size() << " finished units of \"" << journalName
-            << "\" (seed " << o.seed << "): "
-            << (differing == 0 ? std::string("all agree with their records")
-                               : std::to_string(differing) + " differ from their records")
-            << std::endl;
+  Report() << "checked " << compared << " of " << finished.size() << " finished units of " << shownName(journalName)
+           << " (seed " << o.seed << "): "
+           << (differing == 0 ? std::string("all agree with their records")
+                              : std::to_string(differing) + " differ from their records")
+           << "\n";
   if (differing > 0) return kExitFatal;
   return compared < static_cast<std::int64_t>(take) ? kExitInterrupted : kExitOk;
 }
@@ -296,9 +333,16 @@ int runKspanCensus(int argc, const char* const* argv) {
       "platform error.");
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e);
-    return status == 0 ? kExitOk : kExitFatal;
+    // The parser's message quotes the value it refused: shown printable.
+    std::cerr << printable(e.what()) << "\nRun with --help for more information." << std::endl;
+    return kExitFatal;
   }
   if (o.threads == 0) o.threads = usableCpuCount();
   // Under mpirun every rank loads the table and builds the same units; rank 0
@@ -316,26 +360,41 @@ int runKspanCensus(int argc, const char* const* argv) {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 
-  if (!canOpenForReading(o.list)) reportFatal("cannot read the list file \"" + o.list + "\"");
+  if (!canOpenForReading(o.list)) reportFatal("cannot read the list file " + shownName(o.list));
   initTable(kLargeLimits);
   {
     TextReader input;
-    if (!input.open(o.list)) reportFatal("cannot read the list file \"" + o.list + "\"");
+    if (!input.open(o.list)) reportFatal("cannot read the list file " + shownName(o.list));
     readTable(input, ReaderOptions{});
   }
   checkTable();
   const PartitionTable& tab = table();
   if (tab.ne > kMaxCensusElements) {
-    reportFatal("the census takes n <= " + std::to_string(kMaxCensusElements) + "; \"" + o.list + "\" has n=" +
+    reportFatal("the census takes n <= " + std::to_string(kMaxCensusElements) + "; " + shownName(o.list) + " has n=" +
                 std::to_string(tab.ne));
   }
   const std::string journalName = journalNameFor(o.list, o.summary, o.k);
+  // Taken at once and held to the end: a second run on the same journal (a
+  // --resume beside a live run, one process beside an mpirun) would tear its
+  // lines. A --check only reads and takes no lock.
+  JournalFile journal;
+  bool journalOpen = false;
   if (o.sample == 0 && o.check == 0 && group.rank == 0) {
-    if (!o.summary.empty() && fileExists(o.summary)) {
-      reportFatal("the summary file \"" + o.summary + "\" exists; it is never overwritten");
+    if (!o.summary.empty()) {
+      if (fileExists(o.summary)) reportFatal("the summary file " + shownName(o.summary) + " exists; it is never overwritten");
+      checkCreatable(o.summary, "the summary file");
     }
     if (fileExists(journalName) && !o.resume) {
-      reportFatal("the journal \"" + journalName + "\" exists: --resume continues it");
+      reportFatal("the journal " + shownName(journalName) + " exists: --resume continues it");
+    }
+    if (o.resume && fileExists(journalName)) {
+      const FileRefusal refusal = journal.openExisting(journalName);
+      if (refusal != FileRefusal::None) {
+        reportFatal("cannot resume from " + shownName(journalName) + ": it " + std::string(refusalText(refusal)));
+      }
+      journalOpen = true;
+    } else {
+      checkCreatable(journalName, "the journal");
     }
   }
 
@@ -352,31 +411,30 @@ int runKspanCensus(int argc, const char* const* argv) {
 
   JournalHeader header;
   header.listName = o.list;
-  header.listHash = fnv64(readWhole(o.list));
+  header.listHash = fnv64(readWhole(o.list, "the list file"));
   header.n = tab.ne;
   header.N = tab.N;
   header.k = o.k;
   header.units = units;
   if (o.check > 0) return runCheck(census, o, journalName, header);
 
-  JournalFile journal;
   CensusCounts total;
   total.clear(tab.N);
   std::vector<bool> done(static_cast<std::size_t>(units), false);
   std::int64_t resumed = 0;
-  if (o.resume && fileExists(journalName)) {
-    const JournalContents j = readJournal(readWhole(journalName), header);
-    if (!j.error.empty()) reportFatal("cannot resume from \"" + journalName + "\": " + j.error);
+  if (journalOpen) {
+    const JournalContents j = readJournal(readWhole(journalName, "the journal"), header);
+    if (!j.error.empty()) reportFatal("cannot resume from " + shownName(journalName) + ": " + j.error);
     if (j.droppedLast) {
-      std::cerr << kProgram << ": the last record of \"" << journalName << "\" was damaged and is dropped" << std::endl;
+      std::cerr << kProgram << ": the last record of " << shownName(journalName) << " was damaged and is dropped" << std::endl;
     }
-    journal.reopen(journalName, j.keptBytes);
+    journal.keepOnly(j.keptBytes);
     total = j.total;
     done = j.done;
     resumed = j.doneCount;
     std::cerr << kProgram << ": resuming, " << resumed << " of " << units << " units done" << std::endl;
   } else if (!journal.create(journalName, header)) {
-    reportFatal("the journal \"" + journalName + "\" exists: --resume continues it");
+    reportFatal("the journal " + shownName(journalName) + " exists: --resume continues it");
   }
 
   std::vector<std::int64_t> todo;
@@ -421,7 +479,7 @@ int runKspanCensus(int argc, const char* const* argv) {
   if (spread.end != UnitsEnd::Complete) std::cerr << kProgram << ": " << describeOutcome(spread) << std::endl;
   if (resumed + finished < units) {
     std::cerr << kProgram << ": interrupted after " << (resumed + finished) << " of " << units
-              << " units; the journal \"" << journalName << "\" keeps them, --resume continues" << std::endl;
+              << " units; the journal " << shownName(journalName) << " keeps them, --resume continues" << std::endl;
     // Units may still be computing on this rank's threads.
     if (group.size > 1) leaveProcess(spread.end == UnitsEnd::Failed ? kExitFatal : kExitInterrupted);
     return kExitInterrupted;
@@ -430,15 +488,16 @@ int runKspanCensus(int argc, const char* const* argv) {
   const CensusFigures f = censusFigures(tab.ne, tab.N, o.k, total);
   if (!f.failedCheck.empty()) reportFatal("self-check failed: " + f.failedCheck);
   const double seconds = static_cast<double>(monotonicMillis() - start) / 1000.0;
-  for (const std::string& line : censusReport(f, o.list)) std::cout << line << '\n';
-  std::cout << "elapsed " << seconds << " s on " << o.threads << " threads"
+  Report report;
+  for (const std::string& line : censusReport(f, printable(o.list))) report << line << '\n';
+  report << "elapsed " << seconds << " s on " << o.threads << " threads"
             << (group.size > 1 ? " on each of " + std::to_string(group.size) + " processes" : "")
-            << (resumed > 0 ? " (this run; " + std::to_string(resumed) + " units came from the journal)" : "")
-            << std::endl;
+            << (resumed > 0 ? " (this run; " + std::to_string(resumed) + " units came from the journal)" : "") << "\n";
+  report.send();
   if (!o.summary.empty()) {
     OutputFile out;
     if (!out.createExclusive(o.summary)) {
-      reportFatal("the summary file \"" + o.summary + "\" exists; it is never overwritten");
+      reportFatal("the summary file " + shownName(o.summary) + " exists; it is never overwritten");
     }
     out.write(summaryJson(f, o, seconds, resumed, units).dump(2) + "\n");
     out.close();

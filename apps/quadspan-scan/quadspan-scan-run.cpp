@@ -141,7 +141,7 @@ ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
     r.sizesFrom = first;
     // Nothing can refuse the run from here on: the file is the user's, its
     // banner and start line on the disk before the first result.
-    journal.create(out.name(), V, r.s, startIndexGiven, out.length());
+    journal.create(out, V, r.s, startIndexGiven);
     out.commit();
     journal.commit();
   }
@@ -281,7 +281,10 @@ int runQuadspanScan(int argc, const char* const* argv) {
       fatalError("A continued scan goes on from its journal: leave out the start index.");
     }
     resumed = journal.resume(continued, params().V);
-    if (out.continueExisting(continued, resumed.outputLength) != FileRefusal::None) {
+    const FileRefusal refusal = out.continueExisting(continued, resumed.outputLength, resumed.outputHash);
+    if (refusal == FileRefusal::Busy) {
+      fatalError(printable(continued) + " cannot be continued: it is in use by another run.");
+    } else if (refusal != FileRefusal::None) {
       fatalError(printable(continued) + " cannot be continued: it cannot be written.");
     }
     start = beginContinuedRun(Program::QuadspanScan);

@@ -1,6 +1,11 @@
 // scan-journal.cpp - writing the scan's progress journal and reading it back.
-// Text lines: a header of four lines, then "i1 <i1> <t> <g> <S> <length>" per
-// finished i1; a last line cut short by a kill is not a record.
+// Text lines: a header of four lines (magic, table, detail level, start),
+// then one record per finished i1:
+//   i1 <i1> <t> <g> <S> <length> <hash of the output's first length bytes> #<checksum>
+// The checksum (FNV-1a of the text before " #") ends the start line too. The
+// first format (magic "... 1") had neither hash nor checksum; its journals,
+// left by scans killed before the second, are still read and continued.
+// A last line cut short by a kill is not a record.
 #include "apps/quadspan-scan/scan-journal.hpp"
 
 #include <algorithm>
@@ -17,12 +22,46 @@
 namespace equ {
 namespace {
 
-constexpr std::string_view kMagic = "equspan scan journal 1";
+constexpr std::string_view kMagicFirst = "equspan scan journal 1";
+constexpr std::string_view kMagic = "equspan scan journal 2";
 constexpr std::int64_t kSyncEveryMs = 1000;
 // Far more than the records of Part(7) take.
 constexpr std::size_t kMaxJournalBytes = std::size_t{1} << 20;
 
 std::string detailLine(std::int32_t V) { return "detail " + std::to_string(V); }
+
+std::string hex16(std::uint64_t v) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(v));
+  return hex;
+}
+
+// The line with its checksum appended.
+std::string withChecksum(const std::string& text) {
+  return text + " #" + hex16(OutputFile::hashBytes(text));
+}
+
+// Takes a checksum off the end of line; false when there is none or it does
+// not match the text before it.
+bool takeChecksum(std::string_view& line) {
+  const std::size_t mark = line.rfind(" #");
+  if (mark == std::string_view::npos || line.size() != mark + 2 + 16) return false;
+  const std::string_view text = line.substr(0, mark);
+  if (line.substr(mark + 2) != hex16(OutputFile::hashBytes(text))) return false;
+  line = text;
+  return true;
+}
+
+// Takes a last blank-separated field of 16 hexadecimal digits off line.
+bool takeHash(std::string_view& line, std::uint64_t& hash) {
+  if (line.size() < 17 || line[line.size() - 17] != ' ') return false;
+  const std::string_view digits = line.substr(line.size() - 16);
+  if (digits.find_first_not_of("0123456789abcdef") != std::string_view::npos) return false;
+  const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), hash, 16);
+  if (res.ec != std::errc()) return false;
+  line.remove_suffix(17);
+  return true;
+}
 
 // The numbers of a line "<word> a b c ...", exactly count of them.
 bool parseNumbers(std::string_view line, std::string_view word, std::int64_t* values, int count) {
@@ -38,9 +77,18 @@ bool parseNumbers(std::string_view line, std::string_view word, std::int64_t* va
   return line.empty();
 }
 
+// A line of the second format: numbers, the output's hash and the checksum.
+bool parseHashedNumbers(std::string_view line, std::string_view word, std::int64_t* values, int count,
+                        std::uint64_t& hash) {
+  return takeChecksum(line) && takeHash(line, hash) && parseNumbers(line, word, values, count);
+}
+
 [[noreturn]] void refuse(const std::string& outputName, const std::string& why) {
   fatalError(printable(outputName) + " cannot be continued: " + why);
 }
+
+// C(m, 3): the sets {i1 < i2 < i3 < i4} of one i1, with m = N - i1.
+std::int64_t triples(std::int64_t m) { return m < 3 ? 0 : m * (m - 1) * (m - 2) / 6; }
 
 }  // namespace
 
@@ -60,25 +108,32 @@ std::string tableIdentity() {
   return "table n=" + std::to_string(tab.ne) + " N=" + std::to_string(tab.N) + " hash=" + hex;
 }
 
-void ScanJournal::create(const std::string& outputName, std::int32_t V, std::int32_t s, bool startGiven,
-                         std::int64_t outputLength) {
-  const std::string name = journalName(outputName);
+void ScanJournal::create(OutputFile& out, std::int32_t V, std::int32_t s, bool startGiven) {
+  const std::string name = journalName(out.name());
   if (!file_.createExclusive(name)) fatalError("Error: delete " + printable(name));
   file_.line(kMagic);
   file_.line(tableIdentity());
   file_.line(detailLine(V));
-  file_.line("start " + std::to_string(s) + " " + (startGiven ? "1" : "0") + " " + std::to_string(outputLength));
+  file_.line(withChecksum("start " + std::to_string(s) + " " + (startGiven ? "1" : "0") + " " +
+                          std::to_string(out.length()) + " " + hex16(out.contentHash())));
+  // The scan may go back to this point (an i1 dropped at a stop).
+  out.checkpoint();
 }
 
 JournalResume ScanJournal::resume(const std::string& outputName, std::int32_t V) {
   const std::string name = journalName(outputName);
-  std::string bytes;
-  const FileRefusal refusal = readWholeFile(name, kMaxJournalBytes, bytes);
+  // The lock first: a scan still writing this journal (and its file) keeps
+  // both, and a second one on them would interleave its lines with its own.
+  const FileRefusal refusal = file_.openExisting(name);
   if (refusal != FileRefusal::None) {
     // A scan removes its journal once its file is whole, so a missing one
     // usually means there is nothing left to continue.
     const std::string hint = refusal == FileRefusal::Missing ? " (a scan that wrote its report has none left)" : "";
     refuse(outputName, "its journal " + printable(name) + " " + std::string(refusalText(refusal)) + hint + ".");
+  }
+  std::string bytes;
+  if (readWholeFile(name, kMaxJournalBytes, bytes) != FileRefusal::None) {
+    refuse(outputName, "its journal " + printable(name) + " cannot be read.");
   }
   // Whole lines only, each with the offset just after it.
   std::vector<std::string_view> lines;
@@ -93,31 +148,61 @@ JournalResume ScanJournal::resume(const std::string& outputName, std::int32_t V)
     ends.push_back(offset);
     rest.remove_prefix(lf + 1);
   }
+  const std::string damaged = "its journal " + printable(name) + " is damaged.";
+  const bool first = !lines.empty() && lines[0] == kMagicFirst;
   std::int64_t start[3] = {};
-  if (lines.size() < 4 || lines[0] != kMagic || !parseNumbers(lines[3], "start", start, 3) || start[1] > 1) {
-    refuse(outputName, "its journal " + printable(name) + " is damaged.");
+  std::uint64_t startHash = 0;
+  if (lines.size() < 4 || (!first && lines[0] != kMagic) ||
+      !(first ? parseNumbers(lines[3], "start", start, 3) : parseHashedNumbers(lines[3], "start", start, 3, startHash)) ||
+      start[1] > 1) {
+    refuse(outputName, damaged);
   }
   if (lines[1] != tableIdentity()) refuse(outputName, "it was made from another list file.");
   if (lines[2] != detailLine(V)) {
     refuse(outputName, "it was made with " + printable(lines[2]).replace(0, 6, "detail level") + ".");
   }
   const std::int32_t N = table().N;
-  if (start[0] < 1 || start[0] > std::max(N - 3, 1)) refuse(outputName, "its journal " + printable(name) + " is damaged.");
+  if (start[0] < 1 || start[0] > std::max(N - 3, 1)) refuse(outputName, damaged);
 
   JournalResume r;
   r.s = static_cast<std::int32_t>(start[0]);
   r.startGiven = start[1] == 1;
   r.last = r.s - 1;
   r.outputLength = start[2];
+  if (!first) r.outputHash = startHash;
   std::int64_t journalLength = ends[3];
   const std::int64_t fileSize = regularFileSize(outputName);
   if (fileSize < r.outputLength) refuse(outputName, "it is shorter than its journal says it was at the start.");
   ScanCounts totals;
   for (std::size_t k = 4; k < lines.size(); ++k) {
-    // i1, its t, g and S, the output's length after it. The first line that
-    // is no record of the next i1 ends what can be trusted.
+    const std::string where = "line " + std::to_string(k + 1) + " of its journal " + printable(name);
+    // i1, its t, g and S, the output's length after it and (second format)
+    // the hash of the output up to there.
     std::int64_t v[5] = {};
-    if (!parseNumbers(lines[k], "i1", v, 5) || v[0] != r.last + 1 || v[0] > N || v[4] < r.outputLength) break;
+    std::uint64_t hash = 0;
+    const bool hashed = parseHashedNumbers(lines[k], "i1", v, 5, hash);
+    // A journal of the first format that a later scan continued holds
+    // records of both.
+    const bool intact = hashed || (first && parseNumbers(lines[k], "i1", v, 5));
+    if (!intact) {
+      // Only a line cut short by a crash of the system may be damaged, and
+      // only the last one; before it, a damaged record is no record to go on from.
+      if (k + 1 == lines.size()) break;
+      refuse(outputName, where + " is damaged.");
+    }
+    // What every record must satisfy, whatever its checksum says: the i1
+    // follow each other from the start, an i1 has C(N - i1, 3) sets, of
+    // which at most all generate, each of a sublattice of 4 to N
+    // partitions, and the file only grows.
+    const std::int64_t t = triples(N - v[0]);
+    if (v[0] != r.last + 1 || v[0] > N) {
+      refuse(outputName, where + " names i1=" + std::to_string(v[0]) + " where i1=" + std::to_string(r.last + 1) +
+                             " was due.");
+    }
+    if (v[1] != t || v[2] > v[1] || v[3] < 4 * v[1] || v[3] > static_cast<std::int64_t>(N) * v[1]) {
+      refuse(outputName, where + " holds counts that i1=" + std::to_string(v[0]) + " cannot have.");
+    }
+    if (v[4] < r.outputLength) refuse(outputName, where + " has the file shrink.");
     // A record beyond what the file holds (a system crash before the data
     // reached the disk) is not used, nor any after it.
     if (v[4] > fileSize) break;
@@ -126,12 +211,21 @@ JournalResume ScanJournal::resume(const std::string& outputName, std::int32_t V)
     totals.S = add64(totals.S, v[3]);
     r.last = static_cast<std::int32_t>(v[0]);
     r.outputLength = v[4];
+    r.outputHash = hashed ? std::optional<std::uint64_t>(hash) : std::nullopt;
     journalLength = ends[k];
   }
   r.totals = totals;
-  if (file_.continueExisting(name, journalLength) != FileRefusal::None) {
-    refuse(outputName, "its journal " + printable(name) + " cannot be written.");
+  // The part of the file that is kept must be what the scan wrote: a file
+  // edited since (lines deleted or added) would be continued with lines
+  // missing or listed twice.
+  if (r.outputHash) {
+    std::uint64_t now = 0;
+    if (!hashFilePrefix(outputName, r.outputLength, now) || now != *r.outputHash) {
+      refuse(outputName, "it is not what the scan wrote up to i1=" + std::to_string(r.last) +
+                             " (edited since?); start a new scan.");
+    }
   }
+  file_.cutBack(journalLength);
   return r;
 }
 
@@ -139,8 +233,10 @@ void ScanJournal::record(std::int32_t i1, const ScanCounts& counts, OutputFile& 
   out.flush();
   const bool syncNow = file_.syncDue(kSyncEveryMs);
   if (syncNow) out.sync();
-  file_.line("i1 " + std::to_string(i1) + " " + std::to_string(counts.t) + " " + std::to_string(counts.g) + " " +
-             std::to_string(counts.S) + " " + std::to_string(out.length()));
+  file_.line(withChecksum("i1 " + std::to_string(i1) + " " + std::to_string(counts.t) + " " +
+                          std::to_string(counts.g) + " " + std::to_string(counts.S) + " " +
+                          std::to_string(out.length()) + " " + hex16(out.contentHash())));
+  out.checkpoint();
   if (syncNow) {
     file_.sync();
   } else {

@@ -1,10 +1,12 @@
 // scan-journal.hpp - the progress journal a scan keeps beside its output file:
-// one record per finished i1 (its t, g and S, and the output's length after it).
+// one record per finished i1 (its t, g and S, the output's length after it
+// and a hash of the output's bytes up to there), each with a checksum.
 // It lets a killed or stopped scan go on in the same file exactly where the
 // last finished i1 ended, and its report cover the whole range.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/platform.hpp"
@@ -22,20 +24,25 @@ struct JournalResume {
   std::int32_t last = 0;          // the last finished i1; s - 1 when none is
   ScanCounts totals;              // over s .. last
   std::int64_t outputLength = 0;  // the output file's length after last
+  // The hash of the output's first outputLength bytes, checked against the
+  // file; none for a record of the first journal format, which had none.
+  std::optional<std::uint64_t> outputHash;
 };
 
 class ScanJournal {
  public:
-  // Starts the journal of a new scan whose output file holds outputLength
-  // bytes so far (banner and start line). The journal stays provisional
-  // like the output file until commit.
-  void create(const std::string& outputName, std::int32_t V, std::int32_t s, bool startGiven,
-              std::int64_t outputLength);
+  // Starts the journal of a new scan whose output file holds its banner and
+  // start line so far. The journal stays provisional like the output file
+  // until commit. Both files stay locked to this run.
+  void create(OutputFile& out, std::int32_t V, std::int32_t s, bool startGiven);
   void commit() { file_.commit(); }
-  // Reads the journal of outputName. One made for another table or detail
-  // level, or missing, is refused through the fatal report. Takes the last
-  // record the output file still holds in full, drops any later ones, and
-  // appends from there.
+  // Reads the journal of outputName, under its lock. One made for another
+  // table or detail level, missing, in use by another run, with a record
+  // damaged before its last line or counts that cannot be (see the checks
+  // in scan-journal.cpp), or whose output file no longer holds the bytes it
+  // recorded, is refused through the fatal report. Takes the last record
+  // the output file still holds in full, drops any later ones, and appends
+  // from there.
   JournalResume resume(const std::string& outputName, std::int32_t V);
   // i1 is finished: its lines are handed to the system before its record
   // is, so that a record never names lines that are not there. Both files

@@ -43,8 +43,13 @@ const char* samplerReportOf(std::string_view line) {
 
 }  // namespace
 
+std::string fourSetText(const FourSet& set) {
+  return "{" + std::to_string(set[0]) + ", " + std::to_string(set[1]) + ", " + std::to_string(set[2]) + ", " +
+         std::to_string(set[3]) + "}";
+}
+
 ScanFileFacts readScanResult(TextReader& result, const std::string& name,
-                             const std::function<void(const FourSet&)>& onSet) {
+                             const std::function<void(const FourSet&)>& onSet, SetOrder* order) {
   ScanFileFacts facts;
   const PartitionTable& tab = table();
   std::string line;
@@ -52,6 +57,9 @@ ScanFileFacts readScanResult(TextReader& result, const std::string& name,
   std::int64_t reportedG = -1;
   while (result.readLine(line)) {
     lineNumber = add64(lineNumber, 1);
+    if (line.find('\0') != std::string::npos) {
+      refuseLine(name, lineNumber, "holds a NUL byte: the file is damaged (two runs writing it at once?).");
+    }
     ParsedResultLine parsed;
     const ResultLineKind kind = parseFourSetResultLine(line, parsed);
     if (kind == ResultLineKind::Other) {
@@ -80,6 +88,17 @@ ScanFileFacts readScanResult(TextReader& result, const std::string& name,
     }
     FourSet set{};
     for (std::size_t i = 0; i < 4; ++i) set[i] = static_cast<std::uint16_t>(parsed.index[i]);
+    if (order != nullptr) {
+      if (order->line > 0 && !(order->last < set)) {
+        const std::string where = "line " + std::to_string(order->line) + " of " + printable(order->file);
+        refuseLine(name, lineNumber,
+                   "lists " + fourSetText(set) + ", not above " + fourSetText(order->last) + " on " + where +
+                       ": a set counted twice or out of order.");
+      }
+      order->last = set;
+      order->file = name;
+      order->line = lineNumber;
+    }
     if (facts.sets == 0) facts.firstI1 = parsed.index[0];
     facts.lastI1 = parsed.index[0];
     facts.sets = add64(facts.sets, 1);
@@ -196,11 +215,12 @@ int runQuadspanSieve(int argc, const char* const* argv) {
   Sieve sieve;
   SummaryJson files = SummaryJson::array();
   SummaryJson notices = SummaryJson::array();
+  SetOrder order;
   for (const std::string& name : sieveResultNames(base)) {
     TextReader& result = runFiles().result;
     // Checked at the set-up; one that has gone since is refused the same way.
     if (!result.open(name)) refuse("No " + printable(name) + "  file was found as f2");
-    const ScanFileFacts facts = readScanResult(result, name, [&](const FourSet& set) { sieve.take(set); });
+    const ScanFileFacts facts = readScanResult(result, name, [&](const FourSet& set) { sieve.take(set); }, &order);
     const std::string notice = scanFileNotice(name, facts);
     if (!notice.empty()) sieve.notice(notice);
     files.push_back(name);

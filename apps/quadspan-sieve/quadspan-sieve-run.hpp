@@ -23,14 +23,27 @@ struct ScanFileFacts {
   std::int32_t firstI1 = 0, lastI1 = 0;  // smallest index of the first and the last set read
 };
 
+// The last set read, over all the result files of a run: a scan lists its
+// sets in strictly ascending order, so a set not above it is one counted
+// twice or out of place (a file given twice, overlapping ranges, files out
+// of order, a line repeated).
+struct SetOrder {
+  FourSet last{};
+  std::string file;
+  std::int64_t line = 0;  // 0: no set read yet
+};
+
 // Reads a scan's result file, hands each set to onSet as soon as its line is
-// read, and closes the file. Lines that begin with "The {" must be exactly
+// read, and closes the file. With order, a set that is not above the one
+// before it (in this file or an earlier one) is refused, naming both. Lines that begin with "The {" must be exactly
 // the scan's result line, name partitions of the table and its Equ(n);
 // anything else there is refused through fatalError naming the file and the
-// line. Refused too: a kspan or quadspan-rand report, and a file without any
-// result line unless its scan report says it found no generating set.
+// line. Refused too: a line holding a NUL byte (no scan writes one; a file
+// two runs wrote at once holds them), a kspan or quadspan-rand report, and
+// a file without any result line unless its scan report says it found no
+// generating set.
 ScanFileFacts readScanResult(TextReader& result, const std::string& name,
-                             const std::function<void(const FourSet&)>& onSet);
+                             const std::function<void(const FourSet&)>& onSet, SetOrder* order = nullptr);
 
 // The one-line notice for a file that is not a finished scan of the whole
 // range (its range warning, or no report); empty for a whole scan.

@@ -80,6 +80,7 @@ class Equ {
   struct Data;
   struct Engines;
   const Data& data() const { return *data_; }
+  Engines& engines() const { return *engines_; }
 
  private:
   Equ(std::shared_ptr<const Data> data);

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <numeric>
+#include <set>
 
+#include "equspan/equspan.hpp"
 #include "partcore/census-journal.hpp"
 #include "partcore/census.hpp"
 #include "partcore/engine.hpp"
@@ -250,6 +253,101 @@ TEST(CensusJournal, ReadsFinishedUnitsAndRefusesOthersJournals) {
     SCOPED_TRACE(c.why);
     EXPECT_NE(readJournal(c.bytes, c.expected).error, "");
   }
+}
+
+}  // namespace
+}  // namespace equ
+
+namespace equ {
+namespace {
+
+CensusFigures censusBy(const Equ& e, std::int32_t k, CensusMethod method) {
+  const ClosureEngine engine(e);
+  const Census census(engine, k, method);
+  auto ws = census.makeWorkspace();
+  CensusCounts total, unit;
+  total.clear(e.N());
+  for (std::int64_t u = 0; u < census.unitCount(); ++u) {
+    census.runUnit(u, unit, *ws);
+    total.add(unit);
+  }
+  return censusFigures(e.n(), e.N(), k, total, method);
+}
+
+// Every k-set through the library: its size, its block type, and its orbit
+// by its least image, which is the same for every set of the orbit.
+struct BruteOrbits {
+  std::vector<std::uint64_t> sizeOrbits;
+  std::map<std::uint32_t, Stratum> strata;
+};
+BruteOrbits bruteOrbits(const Equ& e, std::int32_t k) {
+  const Renamings r(e);
+  BruteOrbits b;
+  b.sizeOrbits.assign(static_cast<std::size_t>(e.N()) + 1, 0);
+  std::set<std::vector<std::int32_t>> seen;
+  std::vector<std::int32_t> set(static_cast<std::size_t>(k));
+  std::iota(set.begin(), set.end(), 1);
+  for (;;) {
+    const std::int32_t size = spanSize(e, set);
+    std::vector<std::uint32_t> blocks;
+    for (const std::int32_t x : set) blocks.push_back(static_cast<std::uint32_t>(e.blockCount(x)));
+    std::sort(blocks.begin(), blocks.end());
+    std::uint32_t type = 0;
+    for (const std::uint32_t c : blocks) type = type << 4 | c;
+    Stratum& s = b.strata[type];
+    ++s.t;
+    s.S += static_cast<Wide>(size);
+    const bool generates = size == e.N();
+    if (generates) {
+      ++s.g;
+      if (!comparablePairs(e, set).empty()) ++s.nonAntichain;
+    }
+    if (seen.insert(r.orbit(set).representative).second) {
+      ++b.sizeOrbits[static_cast<std::size_t>(size)];
+      ++s.orbits;
+      if (generates) ++s.generatingOrbits;
+    }
+    std::int32_t i = k - 1;
+    while (i >= 0 && set[static_cast<std::size_t>(i)] == e.N() - (k - 1 - i)) --i;
+    if (i < 0) break;
+    ++set[static_cast<std::size_t>(i)];
+    for (std::int32_t j = i + 1; j < k; ++j) set[static_cast<std::size_t>(j)] = set[static_cast<std::size_t>(j) - 1] + 1;
+  }
+  return b;
+}
+
+// Closing each orbit of k-sets once gives every figure of closing each orbit
+// of (k-1)-sets' extensions, and the orbit counts and strata of a pass over
+// every set.
+TEST(CensusByOrbits, EqualsTheExtensionsAndEverySetByBruteForce) {
+  struct Case { int n; std::int32_t k; bool brute; };
+  const Case cases[] = {{3, 2, true}, {3, 4, true}, {4, 2, true}, {4, 3, true}, {4, 5, true}, {4, 7, true},
+                        {5, 2, true}, {5, 3, true}, {5, 4, false}, {5, 5, false}, {5, 6, false},
+                        {6, 2, false}, {6, 3, false}, {6, 4, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("n=" + std::to_string(c.n) + " k=" + std::to_string(c.k));
+    const Equ e(c.n);
+    const CensusFigures orbits = censusBy(e, c.k, CensusMethod::Orbits);
+    const CensusFigures extensions = censusBy(e, c.k, CensusMethod::Extensions);
+    expectSameFigures(orbits, extensions);
+    EXPECT_EQ(orbits.failedCheck, "");
+    EXPECT_EQ(extensions.failedCheck, "");
+    ASSERT_EQ(orbits.strata.size(), extensions.strata.size());
+    for (const auto& [type, s] : orbits.strata) {
+      const Stratum& x = extensions.strata.at(type);
+      EXPECT_TRUE(s.t == x.t && s.g == x.g && s.S == x.S && s.nonAntichain == x.nonAntichain) << blockTypeText(type, c.k);
+    }
+    if (!c.brute) continue;
+    const BruteOrbits b = bruteOrbits(e, c.k);
+    EXPECT_EQ(orbits.sizeOrbits, b.sizeOrbits);
+    EXPECT_TRUE(orbits.strata == b.strata);
+  }
+}
+
+TEST(CensusByOrbits, BlockTypesReadAndWritten) {
+  EXPECT_EQ(blockTypeText(blockTypeOf("7-2-3-2", 4), 4), "2-2-3-7");
+  EXPECT_EQ(blockTypeText(blockTypeOf("10-1", 2), 2), "1-10");
+  for (const char* bad : {"2-2-3", "2-2-3-0", "2--3-7-1", "2-2-3-11", "a-2-3-4", ""}) EXPECT_EQ(blockTypeOf(bad, 4), 0u) << bad;
 }
 
 }  // namespace

@@ -54,6 +54,16 @@ TEST(ReadTable, MalformedFilesEndWithTheirMessage) {
       {"bad line after good pairs", kHeader + "1 0\r\n#1\r\n1 0 ?\r\n#2\r\n", kBadChar},
       {"more numbers than W after the first pair", kHeader + "1 0 2 0 3 0 -1\r\n#1\r\n" + numbers22 + "\r\n#2\r\n",
        "The partition list cannot be used: line 5 holds more numbers than a partition of 3 elements can."},
+      // A code entry is one byte: these would wrap into valid-looking entries
+      // (the first line would read as 1 0 2 0 3 0 -1).
+      {"numbers past one byte", kHeader + "257 256 258 256 259 256 255\r\n#1\r\n",
+       "The partition list cannot be used: line 3 holds the number 257, outside -1 .. 254."},
+      {"255 with a prefix", kHeader + "1 0\r\n#1\r\n1 $FF 0\r\n#2\r\n",
+       "The partition list cannot be used: line 5 holds the number 255, outside -1 .. 254."},
+      {"below -1", kHeader + "1 0\r\n#1\r\n1 -2 0\r\n#2\r\n",
+       "The partition list cannot be used: line 5 holds the number -2, outside -1 .. 254."},
+      {"int32 max", kHeader + "1 2147483647 0\r\n#1\r\n",
+       "The partition list cannot be used: line 3 holds the number 2147483647, outside -1 .. 254."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -87,8 +97,8 @@ TEST(ReadTable, LineEndsCtrlZAndSpacing) {
       {"tab before the first number", kHeader + pair2 + "#\r\n\t1 2 0\r\n#\r\n", 3, 2, codeOf({1, 2, 0})},
       {"prefixes and sign", kHeader + pair2 + "#\r\n+1 $2 %0\r\n#\r\n", 3, 2, codeOf({1, 2, 0})},
       {"rest past 255 skipped", kHeader + pair2 + "#\r\n" + long300 + "\r\n#\r\n", 3, 2, codeOf({1, 2, 0})},
-      {"low 8 bits, no range check", kHeader + pair2 + "#\r\n255 -2 $FF 0\r\n#\r\n", 3, 2,
-       codeOf({-1, -2, 255, 0})},
+      {"the whole range of a code entry", kHeader + pair2 + "#\r\n254 -1 $FE 0\r\n#\r\n", 3, 2,
+       codeOf({254, -1, 254, 0})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -103,11 +113,6 @@ TEST(ReadTable, LineEndsCtrlZAndSpacing) {
     EXPECT_TRUE(std::equal(c.last.bytes.begin(), c.last.bytes.begin() + t.W(), t.code(t.N)));
     EXPECT_EQ(r.console, "");
   }
-}
-
-TEST(ReadTable, TokenOfInt32MaxOverflowsOnPlusOne) {
-  const ReadOutcome r = readListBytes(kHeader + "1 2147483647 0\r\n#1\r\n");
-  EXPECT_EQ(r.stop, "Arithmetic overflow");
 }
 
 TEST(ReadTable, EchoesHeadersCutTo255) {

@@ -134,6 +134,65 @@ TEST(OutputFile, CutsBackAndContinues) {
   EXPECT_EQ(dir.read("out.txt"), "one\r\nsix\r\n");
 }
 
+// One writer at a time: a file open to write refuses a second opening to
+// write (Busy) without a byte changed, until the first closes; and the
+// content hash always matches the bytes the file holds, after writes, a cut
+// back to a checkpoint or elsewhere, and a continuation.
+TEST(OutputFile, OneWriterAtATimeAndItsHashFollowsTheFile) {
+  test::ConsoleScope scope;
+  TempDir dir;
+  const std::string name = dir.file("out.txt");
+  auto fileHash = [&] { return OutputFile::hashBytes(dir.read("out.txt")); };
+  OutputFile first;
+  ASSERT_TRUE(first.createExclusive(name));
+  first.line("one");
+  first.flush();
+  OutputFile second;
+  EXPECT_EQ(second.continueExisting(name, 0), FileRefusal::Busy);
+  EXPECT_EQ(second.openExisting(name), FileRefusal::Busy);
+  EXPECT_EQ(dir.read("out.txt"), "one\r\n") << "a refused continuation cuts nothing";
+  std::uint64_t hash = 0;
+  ASSERT_TRUE(hashFilePrefix(name, 0, hash)) << "readers take no lock";
+
+  EXPECT_EQ(first.contentHash(), fileHash());
+  first.checkpoint();
+  first.line("two");
+  first.flush();
+  first.line("three");
+  first.cutBack(5);  // the checkpoint
+  first.flush();
+  EXPECT_EQ(first.contentHash(), fileHash());
+  first.line("four");
+  first.flush();
+  first.cutBack(3);  // no checkpoint there: read back
+  first.flush();
+  EXPECT_EQ(first.contentHash(), fileHash());
+  first.close();
+
+  ASSERT_EQ(second.continueExisting(name, 2), FileRefusal::None);
+  second.line("five");
+  EXPECT_EQ(second.contentHash(), OutputFile::hashBytes("onfive\r\n"));
+  OutputFile third;
+  EXPECT_EQ(third.openExisting(name), FileRefusal::Busy);
+  second.close();
+  EXPECT_EQ(dir.read("out.txt"), "onfive\r\n");
+  ASSERT_TRUE(hashFilePrefix(name, 4, hash));
+  EXPECT_EQ(hash, OutputFile::hashBytes("onfi"));
+  EXPECT_FALSE(hashFilePrefix(name, 100, hash)) << "shorter than asked";
+}
+
+// Where a run could put a file it will create: checked before it computes.
+TEST(CreatableFile, NeedsAnExistingWritableFolder) {
+  TempDir dir;
+  dir.write("plain.txt", "x");
+  EXPECT_EQ(creatableFile(dir.file("new.json")), FileRefusal::None);
+  EXPECT_EQ(creatableFile(dir.file("plain.txt")), FileRefusal::None) << "whether the name is taken is another check";
+  EXPECT_EQ(creatableFile(dir.file("nodir/new.json")), FileRefusal::Missing);
+  EXPECT_EQ(creatableFile(dir.file("plain.txt/new.json")), FileRefusal::Missing);
+  EXPECT_EQ(creatableFile(""), FileRefusal::Missing);
+  EXPECT_EQ(creatableFile(std::string(300, 'a')), FileRefusal::NameTooLong);
+}
+
 TEST(Printable, ControlCharactersCannotReachTheTerminal) {
   EXPECT_EQ(printable("plain text 1 2 0 -1"), "plain text 1 2 0 -1");
   EXPECT_EQ(printable("\x1b]0;title\x07\x1b[2J\x1b[31mred"), "^[]0;title?^[[2J^[[31mred");

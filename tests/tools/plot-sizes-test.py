@@ -62,6 +62,36 @@ class PlotSizes(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.dir.name)),
                          ["bad.json", "p4.json", "p5.json", "sieve.json", "taken.png"])
 
+    def test_malformed_summaries_get_one_line_and_status_1(self):
+        # Each must end in a message of one line, never a traceback, and
+        # never wait: a FIFO or a device is refused without being opened.
+        fifo = os.path.join(self.dir.name, "fifo.json")
+        os.mkfifo(fifo)
+        no_t = summary(5, 52, {4: 3}, exact=False)
+        del no_t["t"]
+        cases = [
+            (self.write("nested.json", "[" * 100000 + "]" * 100000), "nested too deeply"),
+            (self.write("huge.json", '{"N": 52, "size_histogram": {"4": 1e400}}'), "must map sizes to counts"),
+            (self.write("fraction.json", summary(5, 52, {4: 0.5})), "must map sizes to counts"),
+            (self.write("size.json", '{"size_histogram": {"x": 1}}'), "must map sizes to counts"),
+            (self.write("n.json", '{"N": "many", "size_histogram": {"4": 1}}'), "N must be a whole number"),
+            (fifo, "is not a regular file"),
+            ("/dev/zero", "is not a regular file"),
+            (self.write("\x1b[31mred.json", "{"), "^[[31mred.json is not JSON"),
+        ]
+        for path, message in cases:
+            with self.subTest(message=message, path=os.path.basename(path)):
+                run = subprocess.run([sys.executable, TOOL, path, "-o", os.path.join(self.dir.name, "x.png")],
+                                     capture_output=True, text=True, timeout=60)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertIn(message, run.stderr)
+                self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+                self.assertNotIn("\x1b", run.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.dir.name, "x.png")))
+        # A summary without t still draws: its label leaves the number out.
+        run = self.run_tool(self.write("no-t.json", no_t), "-o", os.path.join(self.dir.name, "y.svg"))
+        self.assertEqual(run.returncode, 0, run.stderr)
+
 
 if __name__ == "__main__":
     try:

@@ -86,5 +86,23 @@ TEST_F(CensusOverMpi, ARankKilledMidRunIsNamedAndTwoRanksResumeToTheSameFigures)
   EXPECT_NE(dir.read("out.txt").find("units came from the journal"), std::string::npos);
 }
 
+// A SIGTERM to one rank alone stops the whole run at once: rank 0 answers
+// that rank's stop as it tells the others, and every process has ended
+// within 2 s, with status 130 and the journal kept for --resume.
+TEST_F(CensusOverMpi, OneRanksSigtermEndsTheWholeRunAtOnce) {
+  const int status =
+      shell(kMpirun + "3 " + kCensus +
+            " p6.txt 5 --threads=1 & pid=$!; "
+            "while [ \"$(cat p6_k5.journal 2>/dev/null | wc -l)\" -lt 4 ]; do sleep 0.01; done; "
+            "for p in $(pgrep -P $pid); do grep -qz '^OMPI_COMM_WORLD_RANK=1$' /proc/$p/environ && r=$p; done; "
+            "t0=$(date +%s%N); kill -TERM $r; wait $pid; s=$?; "
+            "echo $(( ($(date +%s%N) - t0) / 1000000 )) >ms.txt; exit $s");
+  const std::string err = dir.read("err.txt");
+  EXPECT_EQ(status, 130) << err;
+  EXPECT_LT(std::stoi(dir.read("ms.txt")), 2000) << err;
+  EXPECT_NE(err.find("stopped by a signal on rank 1"), std::string::npos) << err;
+  EXPECT_NE(err.find("the journal \"p6_k5.journal\" keeps them, --resume continues"), std::string::npos) << err;
+}
+
 }  // namespace
 }  // namespace equ

@@ -5,13 +5,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "partcore/census-journal.hpp"
 #include "support/fake-console.hpp"
+#include "support/pty-harness.hpp"
 #include "tools/partgen/partgen.hpp"
 
 namespace equ {
@@ -24,12 +29,14 @@ struct Outcome {
   std::string out, err;
 };
 
-// Starts the program in dir; standard output and error go to files there.
-pid_t start(const TempDir& dir, const std::vector<std::string>& args) {
+// Starts the program in dir; standard output and error go to files there
+// (out<tag>.txt, err<tag>.txt, so that runs side by side keep theirs apart).
+pid_t start(const TempDir& dir, const std::vector<std::string>& args, const std::string& tag = "") {
+  const std::string out = "out" + tag + ".txt", err = "err" + tag + ".txt";
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(120);
-    if (!freopen("out.txt", "w", stdout) || !freopen("err.txt", "w", stderr)) _exit(121);
+    if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(121);
     std::vector<char*> argv;
     const std::string program = std::string(EQUSPAN_BIN_DIR) + "/kspan-census";
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -41,17 +48,19 @@ pid_t start(const TempDir& dir, const std::vector<std::string>& args) {
   return pid;
 }
 
-Outcome finish(const TempDir& dir, pid_t pid) {
+Outcome finish(const TempDir& dir, pid_t pid, const std::string& tag = "") {
   int status = 0;
   waitpid(pid, &status, 0);
   Outcome r;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = dir.read("out.txt");
-  r.err = dir.read("err.txt");
+  r.out = dir.read("out" + tag + ".txt");
+  r.err = dir.read("err" + tag + ".txt");
   return r;
 }
 
-Outcome run(const TempDir& dir, const std::vector<std::string>& args) { return finish(dir, start(dir, args)); }
+Outcome run(const TempDir& dir, const std::vector<std::string>& args, const std::string& tag = "") {
+  return finish(dir, start(dir, args, tag), tag);
+}
 
 // The report without its last line, the time taken.
 std::string figures(const std::string& report) {
@@ -196,6 +205,139 @@ TEST_F(CensusRun, RefusesAJournalOfAnotherRun) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
+}
+
+// One writer per journal: a second --resume beside a live run is refused at
+// once, naming the journal, and leaves it to the live run, whose records stay
+// whole; a --check beside it only reads, and runs.
+TEST_F(CensusRun, ASecondWriterIsRefusedAReaderIsNot) {
+  // Part(6), k = 5 on one thread: some seconds.
+  const pid_t live = start(dir, {"p6.txt", "5", "--threads=1"});
+  while (lineCount(dir.read("p6_k5.journal")) < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  kill(live, SIGSTOP);  // however fast the machine, the run is live meanwhile
+
+  const auto t0 = std::chrono::steady_clock::now();
+  const Outcome second = run(dir, {"p6.txt", "5", "--resume", "--threads=1"}, "2");
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << "refused before any unit";
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.err.find("cannot resume from \"p6_k5.journal\": it is in use by another run"), std::string::npos)
+      << second.err;
+  EXPECT_EQ(second.out, "");
+  const Outcome check = run(dir, {"p6.txt", "5", "--check=2", "--threads=1"}, "3");
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_NE(check.out.find("checked 2 of "), std::string::npos) << check.out;
+
+  kill(live, SIGCONT);
+  kill(live, SIGINT);
+  const Outcome stopped = finish(dir, live);
+  EXPECT_EQ(stopped.status, 130) << stopped.err;
+  const std::string journal = dir.read("p6_k5.journal");
+  std::istringstream lines(journal.substr(journal.find('\n') + 1));
+  std::string line;
+  std::size_t records = 0;
+  while (std::getline(lines, line)) {
+    std::int64_t unit = 0;
+    CensusCounts counts;
+    EXPECT_TRUE(parseJournalRecord(line, 203, unit, counts)) << "record " << records << ": " << line;
+    ++records;
+  }
+  EXPECT_GE(records, 2u);
+}
+
+// What the system does to a run: out of memory, a full disk or a file-size
+// limit under standard output, a pipe closed by its reader. Each is the error
+// stop, 217, with its plain message; none an abort or a death by a signal.
+TEST_F(CensusRun, ProcessFailuresAreErrorStops) {
+  struct Case {
+    const char* what;
+    std::string script;
+    const char* message;
+  };
+  dir.write("p8.txt", partitionListText(8));
+  std::vector<Case> cases = {
+      {"a full disk", "\"$BIN/kspan-census\" p5.txt 3 >/dev/full 2>err.txt", "Disk Full"},
+      {"a file-size limit", "ulimit -f 1; \"$BIN/kspan-census\" p5.txt 4 >out.txt 2>err.txt", "Disk Full"},
+      {"a closed pipe", "{ sleep 0.5; exec \"$BIN/kspan-census\" p5.txt 4 --summary=pipe.json 2>err.txt; } | true; "
+                        "exit ${PIPESTATUS[0]}",
+       "The console output was closed"},
+  };
+#if !defined(__SANITIZE_ADDRESS__)
+  cases.push_back({"out of memory", "ulimit -v 60000; \"$BIN/kspan-census\" p8.txt >out.txt 2>err.txt", "Not enough memory"});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* journal : {"p5_k3.journal", "p5_k4.journal", "pipe.json.journal", "p8_k4.journal"}) {
+      std::remove(dir.file(journal).c_str());
+    }
+    EXPECT_EQ(runShell(c.script, dir.path()), 217);
+    EXPECT_NE(dir.read("err.txt").find(std::string("kspan-census: platform error: ") + c.message), std::string::npos)
+        << dir.read("err.txt");
+  }
+}
+
+// A journal name taken by a FIFO or a folder: refused at once, with its own
+// message, for --resume and --check alike; nothing waits on the FIFO.
+TEST_F(CensusRun, AJournalThatIsNoRegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo(dir.file("p5_k3.journal").c_str(), 0644), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.file("p5_k2.journal")));
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"p5.txt", "3", "--resume"}, "cannot resume from \"p5_k3.journal\": it is not a regular file"},
+      {{"p5.txt", "3", "--check=3"}, "the journal \"p5_k3.journal\" is not a regular file"},
+      {{"p5.txt", "2", "--resume"}, "cannot resume from \"p5_k2.journal\": it is not a regular file"},
+      {{"p5.txt", "2", "--check=3"}, "the journal \"p5_k2.journal\" is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = start(dir, c.args);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (std::chrono::steady_clock::now() - t0 >= std::chrono::seconds(1)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "still running after 1 s";
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_NE(dir.read("err.txt").find(c.message), std::string::npos) << dir.read("err.txt");
+  }
+}
+
+// What the user gives is checked before anything is computed and shown
+// printable: a summary whose folder does not exist, escapes in a list name,
+// a summary name or a seed never reach the terminal as they are.
+TEST_F(CensusRun, RefusesBadPathsAndShowsValuesPrintable) {
+  dir.write("\x1b[31mtaken.json", "{}");
+  struct Case {
+    const char* why;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a summary in a missing folder", {"p6.txt", "5", "--summary=nodir/s.json"},
+       "the summary file \"nodir/s.json\" cannot be created: its folder does not exist"},
+      {"escapes in the list name", {"\x1b[31mp5.txt"}, "cannot read the list file \"^[[31mp5.txt\""},
+      {"escapes in the summary name", {"p5.txt", "--summary=\x1b[31mtaken.json"},
+       "the summary file \"^[[31mtaken.json\" exists"},
+      {"escapes in the seed", {"p5.txt", "--check=1", "--seed=\x1b[31m"}, "^[[31m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto t0 = std::chrono::steady_clock::now();
+    const Outcome r = run(dir, c.args);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3)) << "refused before the run";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("p6_k5.journal")));
 }
 
 TEST_F(CensusRun, RefusesBadUse) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -405,6 +407,138 @@ TEST(ScanContinue, AScanCutOffByAClosedPipeIsCompletedExactly) {
   EXPECT_EQ(maskClocks(dir.read("p6_r1.txt")), maskClocks(dir.read("p6_r0.txt")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("p6_r1.txt.journal")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("p6_r2.txt"))) << "the continuation writes into the same file";
+}
+
+// The checksum a journal line of the second format ends with.
+std::string withChecksum(const std::string& text) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(OutputFile::hashBytes(text)));
+  return text + " #" + hex;
+}
+
+// A scan cut off by a file-size limit (deterministically, after the same
+// bytes every time) leaves a file and a journal with records of whole i1.
+// Continuing goes on from them only if they are intact and possible and the
+// file still holds what they vouch for: a record edited (checksum broken, or
+// rewritten with a valid checksum but counts no i1 has), a record out of
+// turn, or an output edited by hand is refused, and both files are left as
+// they were. A damaged last record is dropped, and a journal of the first
+// format (no hashes, no checksums) is still continued; both complete the
+// file exactly.
+TEST(ScanContinue, JournalRecordsAndTheFileAreCheckedBeforeGoingOn) {
+  TempDir dir;
+  test::writePart(dir, 6, "p6.txt");
+  const std::string start = std::to_string(kPart6Start);
+  ASSERT_EQ(runPlain("quadspan-scan", {"p6.txt", "2", start}, nullptr, dir.path(), 300s).status, 0);
+  const std::string whole = maskClocks(dir.read("p6_r0.txt"));
+  // 400 KiB: some i1 from the start index on are whole.
+  EXPECT_EQ(test::runShell("ulimit -f 400; \"$BIN/quadspan-scan\" p6.txt 2 " + start + " </dev/null >/dev/null",
+                           dir.path()),
+            kExitPlatformError);
+  const std::string cut = dir.read("p6_r1.txt");
+  const std::vector<std::string> journal = crlfLines(dir.read("p6_r1.txt.journal"));
+  ASSERT_GE(journal.size(), 6u) << "two records at least";
+  ASSERT_EQ(journal[0], "equspan scan journal 2");
+
+  // Line k (from 0) replaced; or the lines as given.
+  auto withLine = [&](std::size_t k, const std::string& line) {
+    std::vector<std::string> lines = journal;
+    lines[k] = line;
+    return lines;
+  };
+  auto fields = [](const std::string& line) {
+    std::vector<std::string> f;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) f.push_back(w);
+    return f;
+  };
+  auto join = [](const std::vector<std::string>& f, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += (i ? " " : "") + f[i];
+    return text;
+  };
+  const std::vector<std::string> first = fields(journal[4]);  // i1 s t g S length hash #sum
+  std::vector<std::string> moreG = first;
+  moreG[3] = std::to_string(std::stoll(moreG[3]) + 1);
+  std::vector<std::string> gOverT = first;
+  gOverT[3] = std::to_string(std::stoll(gOverT[2]) + 1);
+  const std::vector<std::string> last = fields(journal.back());
+  std::vector<std::string> skipping = last;
+  skipping[1] = std::to_string(std::stoi(last[1]) + 2);
+  std::vector<std::string> withExtra = journal;
+  withExtra.push_back(withChecksum(join(skipping, 7)));
+  // The first format: the same records without hash and checksum.
+  std::vector<std::string> old = {"equspan scan journal 1", journal[1], journal[2], join(fields(journal[3]), 4)};
+  for (std::size_t k = 4; k < journal.size(); ++k) old.push_back(join(fields(journal[k]), 6));
+
+  std::string edited = cut;
+  const std::size_t lineAt = edited.find("The {" + start + ", ");
+  ASSERT_NE(lineAt, std::string::npos);
+  edited.erase(lineAt, edited.find("\r\n", lineAt) + 2 - lineAt);
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> journal;
+    std::string file;
+    std::string message;  // empty: continued to the whole scan
+  };
+  const std::string name = "p6_rc.txt";
+  const Case cases[] = {
+      {"a count edited", withLine(4, join(moreG, 7) + " " + first[7]), cut,
+       "line 5 of its journal p6_rc.txt.journal is damaged."},
+      {"a count rewritten with its checksum", withLine(4, withChecksum(join(gOverT, 7))), cut,
+       "line 5 of its journal p6_rc.txt.journal holds counts that i1=" + start + " cannot have."},
+      {"a record out of turn", withExtra, cut,
+       "names i1=" + skipping[1] + " where i1=" + std::to_string(std::stoi(last[1]) + 1) + " was due."},
+      {"the output edited by hand", journal, edited,
+       "p6_rc.txt cannot be continued: it is not what the scan wrote up to i1="},
+      {"a damaged last record", withLine(journal.size() - 1, join(last, 7) + " #0000000000000000"), cut, ""},
+      {"a journal of the first format", old, cut, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string journalText = joinCrlf(c.journal);
+    dir.write(name, c.file);
+    dir.write(name + ".journal", journalText);
+    const test::PlainRun run =
+        runPlain("quadspan-scan", {"p6.txt", "2", "--continue=" + name}, nullptr, dir.path(), 300s);
+    if (c.message.empty()) {
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_EQ(maskClocks(dir.read(name)), whole);
+      EXPECT_FALSE(std::filesystem::exists(dir.file(name + ".journal")));
+    } else {
+      EXPECT_EQ(run.status, kExitFatal);
+      EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+      EXPECT_EQ(dir.read(name), c.file) << "the file is left as it was";
+      EXPECT_EQ(dir.read(name + ".journal"), journalText);
+    }
+    std::filesystem::remove(dir.file(name));
+    std::filesystem::remove(dir.file(name + ".journal"));
+  }
+}
+
+// One writer per file: a --continue on a scan that is still running is
+// refused at once (the journal named), and the running scan writes its file
+// as it would alone: every set once, no NUL byte, one report.
+TEST(ScanContinue, ASecondRunOnALiveScanIsRefused) {
+  TempDir dir;
+  test::writePart(dir, 6, "p6.txt");
+  PtyProcess p("quadspan-scan", {"p6.txt", "2", std::to_string(kPart6Start)}, inDir(dir));
+  ASSERT_TRUE(p.expect("i1=121 i2=122\r\n", 120s));
+  p.signal(SIGSTOP);  // however fast the machine, the scan is live meanwhile
+  const test::PlainRun second =
+      runPlain("quadspan-scan", {"p6.txt", "2", "--continue=p6_r0.txt"}, nullptr, dir.path(), 60s);
+  p.signal(SIGCONT);
+  EXPECT_EQ(second.status, kExitFatal);
+  EXPECT_NE(second.output.find("p6_r0.txt cannot be continued: its journal p6_r0.txt.journal is in use by another run."),
+            std::string::npos)
+      << second.output;
+  ASSERT_TRUE(p.expect("abandon!\r\n", 300s));
+  p.send("\r\r");
+  ASSERT_EQ(p.waitExit(), 0);
+  const std::string file = dir.read("p6_r0.txt");
+  EXPECT_EQ(file.find('\0'), std::string::npos);
+  EXPECT_EQ(generatingLines(file), part6Reference(dir, "p6_r1.txt"));
 }
 
 // A system that starts no thread at all: the scan runs on the calling thread

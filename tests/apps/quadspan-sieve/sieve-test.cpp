@@ -378,6 +378,48 @@ TEST(SieveRun, RangeFilesReadAsOneWholeScan) {
   EXPECT_EQ(dir.read("p4_comp.txt"), expected.file);
 }
 
+// A scan lists its sets in strictly ascending order, so a set that is not
+// above the one before it, in its file or an earlier one, is one the sieve
+// would count twice or out of place: refused, naming both places, and no
+// report is left. A NUL byte (two writers on one file) is refused too.
+TEST(SieveRun, SetsCountedTwiceOrOutOfOrderAreRefused) {
+  TempDir dir;
+  test::writePart(dir, 4, "p4.txt");
+  const std::string g = "}-th partitions generate Equ(4).\r\n";
+  dir.write("low.txt", "The {1, 2, 3, 4" + g + "The {1, 5, 9, 15" + g + "The {2, 3, 4, 5" + g);
+  dir.write("high.txt", "The {3, 4, 5, 6" + g + "The {7, 8, 9, 10" + g);
+  dir.write("overlap.txt", "The {2, 3, 4, 5" + g + "The {3, 4, 5, 6" + g);
+  dir.write("repeat.txt", "The {3, 4, 5, 6" + g + "The {3, 4, 5, 6" + g);
+  dir.write("nul.txt", "The {3, 4, 5, 6" + g + std::string("\0\0\0The {7, 8, 9, 10", 19) + g);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::string file = "The result file ";
+  const Case cases[] = {
+      {"the same file twice", {"p4", "low.txt", "low.txt"},
+       file + "low.txt cannot be used: line 1 lists {1, 2, 3, 4}, not above {2, 3, 4, 5} on line 3 of low.txt"},
+      {"overlapping ranges", {"p4", "low.txt", "overlap.txt"},
+       file + "overlap.txt cannot be used: line 1 lists {2, 3, 4, 5}, not above {2, 3, 4, 5} on line 3 of low.txt"},
+      {"files in reverse order", {"p4", "high.txt", "low.txt"},
+       file + "low.txt cannot be used: line 1 lists {1, 2, 3, 4}, not above {7, 8, 9, 10} on line 2 of high.txt"},
+      {"a line repeated", {"p4", "repeat.txt"},
+       file + "repeat.txt cannot be used: line 2 lists {3, 4, 5, 6}, not above {3, 4, 5, 6} on line 1 of repeat.txt"},
+      {"a NUL byte", {"p4", "nul.txt"}, file + "nul.txt cannot be used: line 2 holds a NUL byte"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::PlainRun run = runPlain("quadspan-sieve", c.args, nullptr, dir.path());
+    EXPECT_EQ(run.status, kExitFatal);
+    EXPECT_NE(run.output.find("Error in data; possibly/appeared at: \r\n" + c.message), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("number of non-antichain"), std::string::npos) << "no answer";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("p4_comp.txt")));
+  }
+  // The two files in order are one ascending list.
+  EXPECT_EQ(runPlain("quadspan-sieve", {"p4", "low.txt", "high.txt"}, nullptr, dir.path()).status, 0);
+}
+
 // The process has not ended (a zombie counts as ended): its state in /proc.
 bool stillRunning(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

@@ -191,23 +191,35 @@ TEST(Summary, AStoppedRunSaysSo) {
   expectHistogramMatches(s);
 }
 
-// The summary file is created new: a name that exists is refused before the
-// banner, and the file is left as it was.
-TEST(Summary, AnExistingFileIsNeverReplaced) {
+// The summary file is created new where it can be: a name that exists, or
+// one whose folder is missing, is refused before the banner (never after the
+// run), the name shown printable, and an existing file is left as it was.
+TEST(Summary, ANameThatCannotBeCreatedIsRefusedFirst) {
   TempDir dir;
   writePart(dir, 5, "p5.txt");
   dir.write("taken.json", "mine\n");
-  const std::string message = "The summary file taken.json exists already; name one that does not.";
-  for (const char* program : {"kspan", "quadspan-rand", "quadspan-scan", "quadspan-sieve"}) {
-    SCOPED_TRACE(program);
-    const std::vector<std::string> args = {std::string(program) == "quadspan-sieve" ? "p5" : "p5.txt", "1",
-                                           "--summary=taken.json"};
-    const PlainRun run = runPlain(program, args, nullptr, dir.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, fatalText(message));
-    EXPECT_EQ(dir.read("taken.json"), "mine\n");
-    EXPECT_FALSE(std::filesystem::exists(dir.file("p5_r0.txt")));
+  dir.write("\x1b[2Jtaken.json", "mine\n");
+  struct Case {
+    const char* name;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"taken.json", "The summary file taken.json exists already; name one that does not."},
+      {"\x1b[2Jtaken.json", "The summary file ^[[2Jtaken.json exists already; name one that does not."},
+      {"nodir/s.json", "The summary file nodir/s.json cannot be created: its folder does not exist."},
+  };
+  for (const Case& c : cases) {
+    for (const char* program : {"kspan", "quadspan-rand", "quadspan-scan", "quadspan-sieve"}) {
+      SCOPED_TRACE(std::string(program) + " " + c.name);
+      const std::vector<std::string> args = {std::string(program) == "quadspan-sieve" ? "p5" : "p5.txt", "1",
+                                             std::string("--summary=") + c.name};
+      const PlainRun run = runPlain(program, args, nullptr, dir.path());
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.output, fatalText(c.message));
+      EXPECT_FALSE(std::filesystem::exists(dir.file("p5_r0.txt")));
+    }
   }
+  EXPECT_EQ(dir.read("taken.json"), "mine\n");
 }
 
 // The sieve's summary: its files, the notices and its counts.
