@@ -262,8 +262,8 @@ class SignalWatch {
   std::unique_ptr<py::error_already_set> error_;
 };
 
-// The number of sets to close between two looks at the signals: about a
-// quarter of a second's worth, learnt from the slices before. A set of
+// The number of sets to close between two looks at the signals: about half
+// a second's worth, learnt from the slices before. A set of
 // Part(7) closes in microseconds, one of Part(10) may take a second, so no
 // fixed count suits both; a slice is never so short that starting its
 // threads would show.
@@ -272,7 +272,7 @@ class Slices {
   std::size_t next() const { return next_; }
   void took(std::size_t count, std::chrono::steady_clock::duration time) {
     const double seconds = std::max(std::chrono::duration<double>(time).count(), 1e-6);
-    const double wanted = static_cast<double>(count) * 0.25 / seconds;
+    const double wanted = static_cast<double>(count) * 0.5 / seconds;
     next_ = static_cast<std::size_t>(std::clamp(wanted, 64.0, static_cast<double>(std::size_t{1} << 20)));
   }
 
