@@ -10,7 +10,6 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -22,7 +21,6 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,6 +30,7 @@
 #include "partcore/parallel.hpp"
 #include "partcore/random.hpp"
 #include "partcore/size-stats.hpp"
+#include "platform/platform.hpp"
 
 namespace py = pybind11;
 
@@ -42,17 +41,10 @@ using equ::Partition;
 // ---------------------------------------------------------------------------
 // Conversions from Python objects
 
-// The CPUs this process may run on: the default thread count, as for the
-// console programs.
-int usableThreads() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
+// By default as many threads as the CPUs this process may run on, as the
+// console programs take.
 int threadCount(std::optional<int> threads) {
-  if (!threads) return usableThreads();
+  if (!threads) return std::max(1, static_cast<int>(equ::usableCpuCount()));
   if (*threads < 1) throw py::value_error("threads must be at least 1, got " + std::to_string(*threads));
   return *threads;
 }
@@ -204,7 +196,10 @@ struct PyEqu {
 std::shared_ptr<PyEqu> sharedEqu(int n) {
   // Touched with the GIL held only.
   static std::array<std::shared_ptr<PyEqu>, equ::Equ::kMaxElements + 1> made;
-  if (n < 1 || n > equ::Equ::kMaxElements) return std::make_shared<PyEqu>(PyEqu{equ::Equ(n), nullptr});
+  if (n < 1 || n > equ::Equ::kMaxElements) {
+    (void)equ::Equ(n);  // throws the library's InputError
+    throw equ::InputError("Equ(n) takes n in 1.." + std::to_string(equ::Equ::kMaxElements));
+  }
   auto& slot = made[static_cast<std::size_t>(n)];
   if (!slot) slot = std::make_shared<PyEqu>(PyEqu{equ::Equ(n), nullptr});
   return slot;
