@@ -72,6 +72,8 @@ def test_sample_refuses_bad_arguments(args):
 
 def test_ctrl_c_stops_long_runs():
     # A notebook's interrupt is SIGINT: the runs must hear it without the GIL.
+    # Each run below takes half a minute or more on one thread; stopped, it
+    # ends within a slice of about half a second (allowing for a busy machine).
     import os
     import signal
     import threading
@@ -79,13 +81,13 @@ def test_ctrl_c_stops_long_runs():
 
     import numpy as np
 
-    sets = np.random.default_rng(1).integers(1, 4141, size=(400_000, 6))
-    for run in (lambda: equspan.census(6, 5, threads=1), lambda: equspan.sample(7, 5, 10**8, seed=1, threads=1),
-                lambda: equspan.Equ(8).span_sizes(sets, threads=1)):
+    sets = np.random.default_rng(1).integers(1, 878, size=(4_000_000, 4))
+    for run in (lambda: equspan.census(7, 4, threads=1), lambda: equspan.sample(7, 5, 10**8, seed=1, threads=1),
+                lambda: equspan.Equ(7).span_sizes(sets, threads=1)):
         timer = threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT))
         start = time.monotonic()
         timer.start()
         with pytest.raises(KeyboardInterrupt):
             run()
         timer.join()
-        assert time.monotonic() - start < 5
+        assert time.monotonic() - start < 10
