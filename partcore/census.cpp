@@ -183,6 +183,18 @@ Census::Census(const ClosureEngine& engine, std::int32_t k, CensusMethod method)
   const auto n = static_cast<std::size_t>(n_);
   sym_->factorial = sym_->renamings.count();
   Symmetry& s = *sym_;
+  const EquData& d = engine.equ().data();
+  baseInvariant_.assign(static_cast<std::size_t>(N_) + 1, 0);
+  for (std::int32_t x = 1; x <= N_; ++x) {
+    std::uint8_t sizes[16] = {};
+    const std::uint8_t* g = d.growth(x);
+    for (std::size_t e = 0; e < n; ++e) ++sizes[g[e]];
+    const int blocks = d.blockCounts[static_cast<std::size_t>(x)];
+    std::sort(sizes, sizes + blocks);
+    std::uint64_t v = static_cast<std::uint64_t>(blocks);
+    for (int b = 0; b < blocks; ++b) v = v << 4 | sizes[b];
+    baseInvariant_[static_cast<std::size_t>(x)] = v;
+  }
 
   // Level 0 is the empty set, fixed by every renaming: a transposition and a cycle generate them.
   std::vector<Rep> level(1);
@@ -294,15 +306,67 @@ std::uint64_t Census::prepare(const Parent& parent, std::int32_t y, CensusWorksp
   return canon.stabiliser;
 }
 
-void Census::keepCanonical(CensusWorkspace& ws) const {
+std::uint64_t Census::memberInvariant(std::int32_t x, const std::vector<std::int32_t>& set) const {
+  const EquData& d = engine_.equ().data();
+  std::uint32_t pairs[16];
+  std::size_t count = 0;
+  for (const std::int32_t z : set) {
+    if (z == x) continue;
+    pairs[count++] = static_cast<std::uint32_t>(d.blockCounts[static_cast<std::size_t>(engine_.meetIndex(x, z))]) << 4 |
+                     d.blockCounts[static_cast<std::size_t>(engine_.joinIndex(x, z))];
+  }
+  std::sort(pairs, pairs + count);
+  // Any function of invariant figures is invariant: mixing only makes ties rarer.
+  std::uint64_t h = 14695981039346656037ULL;
+  for (std::size_t i = 0; i < count; ++i) h = (h ^ pairs[i]) * 0x100000001B3ULL;
+  return h;
+}
+
+// The member to remove is, of those with the greatest block type (block
+// count, then block sizes), the one with the greatest invariant of its meets
+// and joins with the others, and of those the canonically first. Most
+// extensions are decided by the block types alone.
+void Census::keepCanonical(CensusWorkspace& ws, std::uint64_t stabiliser) const {
   const Symmetry& s = *sym_;
   ws.kept.clear();
   ws.keptStabiliser.clear();
   ws.extended = ws.members;
   ws.extended.push_back(0);
-  for (const std::int32_t y : ws.ys) {
-    ws.extended.back() = y;
-    const Canon canon = s.renamings.canonicalLabel(ws.extended);
+  const std::size_t m = ws.extended.size();
+  ws.invariants.resize(m);
+  ws.eligible.resize(m);
+  std::uint64_t restType = 0;
+  for (std::size_t j = 0; j + 1 < m; ++j) restType = std::max(restType, baseInvariant_[static_cast<std::size_t>(ws.extended[j])]);
+  for (std::size_t i = 0; i < ws.ys.size(); ++i) {
+    const std::int32_t y = ws.ys[i];
+    const std::uint64_t type = baseInvariant_[static_cast<std::size_t>(y)];
+    if (type < restType) continue;
+    std::size_t ties = 1;
+    if (type == restType) {
+      ws.extended.back() = y;
+      std::uint64_t greatest = 0;
+      for (std::size_t j = 0; j < m; ++j) {
+        const bool tied = baseInvariant_[static_cast<std::size_t>(ws.extended[j])] == type;
+        ws.invariants[j] = tied ? memberInvariant(ws.extended[j], ws.extended) : 0;
+        if (tied) greatest = std::max(greatest, ws.invariants[j]);
+        ws.eligible[j] = tied ? 1 : 0;
+      }
+      if (ws.invariants.back() != greatest) continue;
+      ties = 0;
+      for (std::size_t j = 0; j < m; ++j) {
+        ws.eligible[j] = ws.eligible[j] != 0 && ws.invariants[j] == greatest ? 1 : 0;
+        ties += ws.eligible[j] != 0 ? 1u : 0u;
+      }
+    }
+    if (ties == 1) {
+      // y alone is greatest, so it is the member to remove, and every
+      // renaming that fixes the set fixes y: the set's stabiliser is y's
+      // within the stabiliser of the rest.
+      ws.kept.push_back(y);
+      ws.keptStabiliser.push_back(stabiliser / static_cast<std::uint64_t>(ws.orbitSizes[i]));
+      continue;
+    }
+    const Canon canon = s.renamings.canonicalLabel(ws.extended, nullptr, &ws.eligible);
     if (!canon.lastIsFirst) continue;
     ws.kept.push_back(y);
     ws.keptStabiliser.push_back(canon.stabiliser);
@@ -314,9 +378,10 @@ Census::UnitShape Census::unitShape(std::int64_t unit, CensusWorkspace& ws) cons
   const Parent& parent = parents_[static_cast<std::size_t>(u.parent)];
   UnitShape shape;
   for (std::int32_t c = u.from; c < u.to; ++c) {
-    if (prepare(parent, parent.candidates[static_cast<std::size_t>(c)], ws) == 0) continue;
+    const std::uint64_t stabiliser = prepare(parent, parent.candidates[static_cast<std::size_t>(c)], ws);
+    if (stabiliser == 0) continue;
     ++shape.orbits;
-    if (method_ == CensusMethod::Orbits) keepCanonical(ws);
+    if (method_ == CensusMethod::Orbits) keepCanonical(ws, stabiliser);
     shape.extensions += static_cast<std::int64_t>(method_ == CensusMethod::Orbits ? ws.kept.size() : ws.ys.size());
   }
   return shape;
@@ -360,7 +425,7 @@ void Census::runUnit(std::int64_t unit, CensusCounts& counts, CensusWorkspace& w
       if (!placed) type = type << 4 | b;
       return type;
     };
-    if (byOrbits) keepCanonical(ws);
+    if (byOrbits) keepCanonical(ws, stabiliser);
     const std::vector<std::int32_t>& ys = byOrbits ? ws.kept : ws.ys;
     std::uint16_t* sizes = ws.sizes.data();
     engine_.closeRow(set.data(), static_cast<int>(m), ys.data(), ys.size(), sizes, *ws.engine);

@@ -88,6 +88,8 @@ struct CensusWorkspace {
   std::vector<std::int32_t> kept;          // by orbits: the extensions canonical augmentation keeps
   std::vector<std::uint64_t> keptStabiliser;  // and the orders of their stabilisers
   std::vector<std::int32_t> extended;      // the set with one extension, for its canonical labelling
+  std::vector<std::uint64_t> invariants;   // of its members
+  std::vector<char> eligible;              // its members of the greatest invariant
 };
 
 // Built from the loaded, checked table and an engine of it. The units are
@@ -163,8 +165,14 @@ class Census {
   // returns the stabiliser's order, 0 when the set is not kept.
   std::uint64_t prepare(const Parent& parent, std::int32_t y, CensusWorkspace& ws) const;
   // By orbits: of ws.ys, the extensions of ws.members that canonical
-  // augmentation keeps, into ws.kept with their stabilisers' orders.
-  void keepCanonical(CensusWorkspace& ws) const;
+  // augmentation keeps, into ws.kept with their stabilisers' orders
+  // (stabiliser: the order of ws.members' stabiliser).
+  void keepCanonical(CensusWorkspace& ws, std::uint64_t stabiliser) const;
+  // An invariant of member x of a set under the renamings: its block count
+  // and block sizes, and the block counts of its meets and joins with the
+  // other members. The member canonical augmentation removes is one of
+  // those with the greatest invariant.
+  std::uint64_t memberInvariant(std::int32_t x, const std::vector<std::int32_t>& set) const;
   // The least index of every orbit, under the group the generators span,
   // of the partitions outside members, ascending; with sizes, the orbits' sizes too.
   void orbitsOutside(const std::vector<std::int32_t>& members, const std::vector<std::uint8_t>& generators,
@@ -178,6 +186,7 @@ class Census {
   std::unique_ptr<Symmetry> sym_;
   std::vector<Parent> parents_;
   std::vector<Unit> units_;
+  std::vector<std::uint64_t> baseInvariant_;  // by index: block count and block sizes
 };
 
 }  // namespace equ

@@ -143,7 +143,8 @@ std::vector<std::int32_t> Renamings::image(std::span<const std::int32_t> members
 // and its member. Renamings of the elements that map the set onto itself are
 // exactly the automorphisms of that graph (members may be swapped); a member
 // is known by its blocks, so no automorphism moves blocks or members alone.
-Canon Renamings::canonicalLabel(std::span<const std::int32_t> members, std::vector<std::uint8_t>* generators) const {
+Canon Renamings::canonicalLabel(std::span<const std::int32_t> members, std::vector<std::uint8_t>* generators,
+                                const std::vector<char>* eligible) const {
   const Impl& s = *impl_;
   const int n = s.d.n;
   const int m = static_cast<int>(members.size());
@@ -184,8 +185,17 @@ Canon Renamings::canonicalLabel(std::span<const std::int32_t> members, std::vect
 
   Canon c;
   if (m > 0) {
-    // The member cell is labelled as a block of consecutive positions: its first is the canonical member.
-    const int first = lab[n];
+    // The member cell is labelled as a block of consecutive positions: its
+    // first (eligible) vertex is the canonical member.
+    int first = lab[n];
+    if (eligible != nullptr) {
+      for (int p = n; p < n + m; ++p) {
+        if ((*eligible)[static_cast<std::size_t>(lab[p] - n)] != 0) {
+          first = lab[p];
+          break;
+        }
+      }
+    }
     assert(first >= n && first < n + m);
     c.lastIsFirst = orbits[first] == orbits[n + m - 1];
   }

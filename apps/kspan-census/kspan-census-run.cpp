@@ -485,6 +485,9 @@ int runKspanCensus(int argc, const char* const* argv) {
     return kExitInterrupted;
   }
 
+  // The journal's records do not hold the block-type strata, so units read
+  // back from it have none: the report leaves them out rather than show a part.
+  total.strata.clear();
   const CensusFigures f = censusFigures(tab.ne, tab.N, o.k, total);
   if (!f.failedCheck.empty()) reportFatal("self-check failed: " + f.failedCheck);
   const double seconds = static_cast<double>(monotonicMillis() - start) / 1000.0;

@@ -66,8 +66,11 @@ class Renamings {
 
   // Canonical labelling of the members (in order: the last is the one just
   // added), for canonical augmentation. With generators, the stabiliser's
-  // generators are appended there, n images (0-based) each.
-  Canon canonicalLabel(std::span<const std::int32_t> members, std::vector<std::uint8_t>* generators = nullptr) const;
+  // generators are appended there, n images (0-based) each. With eligible
+  // (a flag per member), the member compared with the last is the
+  // canonically first of the eligible ones, not of all.
+  Canon canonicalLabel(std::span<const std::int32_t> members, std::vector<std::uint8_t>* generators = nullptr,
+                       const std::vector<char>* eligible = nullptr) const;
 
   // Element e (0-based) of partition index x: its block number by first
   // appearance, and the mask of its block (bit e' set for every element in it).
