@@ -22,7 +22,7 @@ def random_sets(n, count, seed):
 @pytest.mark.parametrize("n", [3, 4, 5, 6])
 def test_span_and_orbit_agree_with_the_library(library, n):
     e = Equ(n)
-    sets = random_sets(n, 60, seed=n) + [[1], [len(e)], [1, len(e)], [a.__index__() for a in e.partitions(n - 1, True)]]
+    sets = random_sets(n, 60, seed=n) + [[1], [len(e)], [1, len(e)], e.partitions(n - 1, indices=True)]
     answers = library.ask(["span %d %s" % (n, " ".join(map(str, s))) for s in sets])
     forms = [lambda i: i, lambda i: e[i], lambda i: str(e[i]), lambda i: e[i].blocks, lambda i: np.int32(i)]
     for number, (members, answer) in enumerate(zip(sets, answers)):
@@ -69,7 +69,7 @@ def test_a_small_sublattice_and_its_exports():
                              (Partition("12|34"), e.top), (Partition("13|24"), e.top)}
     dot = s.to_dot()
     assert dot.startswith("digraph") and dot.count("->") == 4 and '"12|34"' in dot and "shape=box" in dot
-    assert '"2"' in s.to_dot(labels="indices") or "label=\"" in s.to_dot(labels="indices")
+    assert 'label="%d", shape=box' % e.index("12|34") in s.to_dot(labels="indices")
     with pytest.raises(ValueError):
         s.to_dot(labels="colours")
     if shutil.which("dot"):
