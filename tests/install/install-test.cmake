@@ -1,6 +1,7 @@
 # install-test.cmake - installs the build into PREFIX and runs the installed
-# programs: each answers --version, has its manual page, and a short
-# partgen -> scan -> sieve -> kspan session works from the installed copies.
+# programs: each answers --version, has its manual page with examples, files
+# and exit statuses, and a short partgen -> scan -> sieve -> kspan session
+# works from the installed copies.
 # Arguments: BUILD_DIR, PREFIX, PROGRAMS (;-list), VERSION, MAN_PAGES.
 cmake_minimum_required(VERSION 3.25)
 
@@ -29,6 +30,12 @@ foreach(program IN LISTS PROGRAMS)
     if(NOT text MATCHES "help")
       message(FATAL_ERROR "the manual page of ${program} lacks its options")
     endif()
+    # The sections that --help has no room for come from docs/man/<program>.h2m.
+    foreach(section IN ITEMS EXAMPLES FILES "EXIT STATUS")
+      if(NOT text MATCHES "\\.SH \"?${section}\"?\n")
+        message(FATAL_ERROR "the manual page of ${program} lacks its ${section} section")
+      endif()
+    endforeach()
   endif()
 endforeach()
 
