@@ -1,6 +1,7 @@
 # install-test.cmake - installs the build into PREFIX and runs the installed
-# programs: each answers --version, has its manual page, and a short
-# partgen -> scan -> sieve -> kspan session works from the installed copies.
+# programs: each answers --version, has its manual page with examples, files
+# and exit statuses, and a short partgen -> scan -> sieve -> kspan -> plot
+# session works from the installed copies.
 # Arguments: BUILD_DIR, PREFIX, PROGRAMS (;-list), VERSION, MAN_PAGES.
 cmake_minimum_required(VERSION 3.25)
 
@@ -29,6 +30,12 @@ foreach(program IN LISTS PROGRAMS)
     if(NOT text MATCHES "help")
       message(FATAL_ERROR "the manual page of ${program} lacks its options")
     endif()
+    # The sections that --help has no room for come from docs/man/<program>.h2m.
+    foreach(section IN ITEMS EXAMPLES FILES "EXIT STATUS")
+      if(NOT text MATCHES "\\.SH \"?${section}\"?\n")
+        message(FATAL_ERROR "the manual page of ${program} lacks its ${section} section")
+      endif()
+    endforeach()
   endif()
 endforeach()
 
@@ -46,6 +53,10 @@ run("${PREFIX}/bin/partgen" 5 p5.txt)
 run("${PREFIX}/bin/quadspan-scan" p5.txt 2 --summary=scan.json)
 run("${PREFIX}/bin/quadspan-sieve" p5)
 run("${PREFIX}/bin/kspan" p5.txt 1 100 0 4 --seed=1)
+run("${PREFIX}/bin/plot-sizes" scan.json -o sizes.png)
+if(NOT EXISTS "${work}/sizes.png")
+  message(FATAL_ERROR "the installed plot-sizes wrote no picture")
+endif()
 file(READ "${work}/p5_comp.txt" comp)
 if(NOT comp MATCHES "number of non-antichain generating 4-sets = 0")
   message(FATAL_ERROR "unexpected sieve report:\n${comp}")

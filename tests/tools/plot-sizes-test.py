@@ -2,6 +2,7 @@
 """plot-sizes-test - tools/plot-sizes on small summaries: the pictures it writes,
 and what it refuses (a file that exists, a summary without sizes, an unknown
 picture type) with status 1 and nothing written."""
+import glob
 import json
 import os
 import subprocess
@@ -9,7 +10,9 @@ import sys
 import tempfile
 import unittest
 
-TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "plot-sizes")
+REPO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+TOOL = os.path.join(REPO, "tools", "plot-sizes")
+COMMITTED = sorted(glob.glob(os.path.join(REPO, "results", "**", "*.json"), recursive=True))
 
 
 def summary(n, N, histogram, exact=True):
@@ -42,6 +45,43 @@ class PlotSizes(unittest.TestCase):
                 with open(out, "rb") as f:
                     data = f.read()
                 self.assertIn(magic, data[:400])
+
+    def test_committed_census_summaries_draw_alone_and_overlaid(self):
+        # The census writes its histogram as a list of {size, sets} with
+        # counts as decimal strings; an overlay normalised by N puts it beside
+        # a program's map on one plot.
+        self.assertTrue(COMMITTED, "no summaries under results/")
+        runs = [(os.path.basename(path), [path]) for path in COMMITTED]
+        runs.append(("overlay", ["--normalise", self.p4, *COMMITTED]))
+        for name, args in runs:
+            with self.subTest(summary=name):
+                out = os.path.join(self.dir.name, name + ".png")
+                run = self.run_tool(*args, "-o", out)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                with open(out, "rb") as f:
+                    self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
+    def test_census_list_form_is_checked_like_the_map(self):
+        cases = [
+            ({"N": 15, "histogram": [{"size": 4, "sets": "-3"}]}, "must map sizes to counts"),
+            ({"N": 15, "histogram": [{"size": "x", "sets": "3"}]}, "must map sizes to counts"),
+            ({"N": 15, "histogram": [7]}, "must map sizes to counts"),
+            ({"N": 15, "histogram": "4:3"}, "holds no size histogram"),
+        ]
+        for content, message in cases:
+            with self.subTest(content=content):
+                run = self.run_tool(self.write("c.json", content), "-o", os.path.join(self.dir.name, "c.png"))
+                self.assertEqual(run.returncode, 1)
+                self.assertIn(message, run.stderr)
+        # Normalised, a summary must say N and count some sets.
+        for content in ({"size_histogram": {"4": 1}}, {"N": 15, "size_histogram": {}}):
+            with self.subTest(normalise=content):
+                run = self.run_tool("--normalise", self.write("d.json", content),
+                                    "-o", os.path.join(self.dir.name, "d.png"))
+                self.assertEqual(run.returncode, 1)
+                self.assertIn("--normalise needs", run.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.dir.name, "c.png")))
+        self.assertFalse(os.path.exists(os.path.join(self.dir.name, "d.png")))
 
     def test_refusals_write_nothing(self):
         taken = self.write("taken.png", "mine")

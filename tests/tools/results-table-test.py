@@ -1,0 +1,84 @@
+#!/usr/bin/python3
+"""results-table-test - the committed results table is the one the summaries
+give, and tools/results-table updates a file between its markers only and
+refuses summaries whose figures do not fit their histogram."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+REPO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+TOOL = os.path.join(REPO, "tools", "results-table")
+
+
+def census(t_sizes, N, non_antichains=0):
+    """A census summary of the committed form, its figures taken from the
+    histogram {size: sets}."""
+    return {"program": "kspan-census", "n": 4, "k": 4, "N": N,
+            "t": str(sum(t_sizes.values())), "g": str(t_sizes.get(N, 0)),
+            "S": str(sum(s * c for s, c in t_sizes.items())), "non_antichain_generating": str(non_antichains),
+            "orbits_closed": 7, "histogram": [{"size": s, "sets": str(c)} for s, c in sorted(t_sizes.items())]}
+
+
+class ResultsTable(unittest.TestCase):
+    def run_tool(self, *args):
+        return subprocess.run([sys.executable, TOOL, *args], capture_output=True, text=True)
+
+    def test_committed_tables_are_current(self):
+        for document in ("docs/results.md",):
+            with self.subTest(document=document):
+                run = self.run_tool("--check", os.path.join(REPO, document))
+                self.assertEqual(run.returncode, 0, run.stderr)
+
+    def test_update_replaces_only_between_markers(self):
+        with tempfile.TemporaryDirectory() as d:
+            os.makedirs(os.path.join(d, "results", "p4"))
+            with open(os.path.join(d, "results", "p4", "p4_k4.json"), "w") as f:
+                json.dump(census({4: 78, 5: 124, 6: 334, 15: 829}, 15, non_antichains=2), f)
+            # A summary of another program is not a census and is left out.
+            with open(os.path.join(d, "results", "p4", "scan.json"), "w") as f:
+                json.dump({"program": "quadspan-scan", "size_histogram": {"4": 1}}, f)
+            os.makedirs(os.path.join(d, "docs"))
+            doc = os.path.join(d, "docs", "r.md")
+            before, after = "# Results\n\n<!-- results-table begin -->\n", "<!-- results-table end -->\ntail\n"
+            with open(doc, "w") as f:
+                f.write(before + "| stale |\n" + after)
+            root = os.path.join(d, "results")
+            self.assertEqual(self.run_tool("--root", root, "--check", doc).returncode, 1)
+            run = self.run_tool("--root", root, "--update", doc)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            with open(doc) as f:
+                text = f.read()
+            self.assertTrue(text.startswith(before) and text.endswith(after), text)
+            self.assertEqual(text.count("\n| Part("), 1, text)
+            # t = 1365 = C(15, 4); share and mean exact: 829/1365 and 15,371/1365.
+            self.assertIn("| Part(4), 4 | 15 | 1,365 | 829 | 60.732601 % | 15,371 | 11.260806 | 2 | 7 | 4 |"
+                          " [p4_k4.json](../results/p4/p4_k4.json) |", text)
+            self.assertEqual(self.run_tool("--root", root, "--check", doc).returncode, 0)
+
+    def test_refusals(self):
+        with tempfile.TemporaryDirectory() as d:
+            bad = census({4: 10, 15: 5}, 15)
+            bad["g"] = "6"
+            with open(os.path.join(d, "p4_k4.json"), "w") as f:
+                json.dump(bad, f)
+            run = self.run_tool("--root", d)
+            self.assertEqual(run.returncode, 1)
+            self.assertIn("not g = 6", run.stderr)
+            empty = os.path.join(d, "empty")
+            os.mkdir(empty)
+            self.assertIn("no census summary", self.run_tool("--root", empty).stderr)
+            no_markers = os.path.join(d, "plain.md")
+            with open(no_markers, "w") as f:
+                f.write("no table here\n")
+            run = self.run_tool("--update", no_markers)
+            self.assertEqual(run.returncode, 1)
+            self.assertIn("needs one line", run.stderr)
+            with open(no_markers) as f:
+                self.assertEqual(f.read(), "no table here\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
