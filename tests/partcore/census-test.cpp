@@ -186,6 +186,19 @@ TEST(Census, WideNumbersAndBinomials) {
   EXPECT_EQ(wideText(binomial(3, 4)), "0");
 }
 
+JournalHeader headerOf(std::string list, std::uint64_t hash, std::int32_t n, std::int32_t N, std::int32_t k,
+                       std::int64_t units, CensusMethod method = CensusMethod::Orbits) {
+  JournalHeader h;
+  h.listName = std::move(list);
+  h.listHash = hash;
+  h.n = n;
+  h.N = N;
+  h.k = k;
+  h.units = units;
+  h.method = method;
+  return h;
+}
+
 CensusCounts sampleCounts() {
   CensusCounts c;
   c.clear(52);
@@ -247,7 +260,7 @@ TEST(CensusJournal, ReadsTheCommittedFirstFormatJournal) {
   ASSERT_TRUE(journalFormatOf(bytes, format, method));
   EXPECT_EQ(format, kJournalFormatExtensions);
   EXPECT_EQ(method, CensusMethod::Extensions);
-  JournalHeader h{"p8.txt", fnv64(partitionListText(8)), 8, 4140, 4, 6831};
+  JournalHeader h = headerOf("p8.txt", fnv64(partitionListText(8)), 8, 4140, 4, 6831);
   h.format = kJournalFormatExtensions;
   h.method = CensusMethod::Extensions;
   const JournalContents j = readJournal(bytes, h);
@@ -259,7 +272,7 @@ TEST(CensusJournal, ReadsTheCommittedFirstFormatJournal) {
   EXPECT_EQ(wideText(f.S), "2446145218048161");
   EXPECT_EQ(wideText(f.nonAntichain), "48787200");
   // Read as the second format, it is refused by name.
-  EXPECT_NE(readJournal(bytes, JournalHeader{"p8.txt", h.listHash, 8, 4140, 4, 6831}).error.find("first format"),
+  EXPECT_NE(readJournal(bytes, headerOf("p8.txt", h.listHash, 8, 4140, 4, 6831)).error.find("first format"),
             std::string::npos);
 }
 
@@ -267,7 +280,7 @@ TEST(CensusJournal, ReadsTheCommittedFirstFormatJournal) {
 // beyond what the file holds ends the reading there, one whose catalogue
 // shrinks is refused.
 TEST(CensusJournal, RecordsMarkTheCatalogue) {
-  JournalHeader h{"p5.txt", 0x1234, 5, 52, 4, 10};
+  JournalHeader h = headerOf("p5.txt", 0x1234, 5, 52, 4, 10);
   h.catalogue = "tsv:generating";
   const CatalogueMark start{10, 1}, m1{50, 2}, m2{90, 3}, shrunk{40, 4};
   const std::string head = journalHeaderLine(h);
@@ -301,7 +314,7 @@ TEST(CensusJournal, RecordsMarkTheCatalogue) {
 }
 
 TEST(CensusJournal, ReadsFinishedUnitsAndRefusesOthersJournals) {
-  JournalHeader h{"p5.txt", 0x1234, 5, 52, 4, 10};
+  JournalHeader h = headerOf("p5.txt", 0x1234, 5, 52, 4, 10);
   const std::string head = journalHeaderLine(h);
   const std::string r1 = journalRecord(1, sampleCounts()), r7 = journalRecord(7, sampleCounts());
 
@@ -323,18 +336,18 @@ TEST(CensusJournal, ReadsFinishedUnitsAndRefusesOthersJournals) {
   EXPECT_EQ(j.keptBytes, head.size() + r1.size());
 
   // A list name with a line end still makes a one-line header.
-  const JournalHeader odd{"odd\nname.txt", 0x1234, 5, 52, 4, 10};
+  const JournalHeader odd = headerOf("odd\nname.txt", 0x1234, 5, 52, 4, 10);
   EXPECT_EQ(readJournal(journalHeaderLine(odd) + r1, odd).doneCount, 1);
 
   struct Refused { const char* why; std::string bytes; JournalHeader expected; };
   const Refused refused[] = {
-      {"other k", head + r1, JournalHeader{"p5.txt", 0x1234, 5, 52, 3, 10}},
-      {"other list file", head + r1, JournalHeader{"p5.txt", 0x9999, 5, 52, 4, 10}},
-      {"other n", head + r1, JournalHeader{"p6.txt", 0x1234, 6, 203, 4, 10}},
+      {"other k", head + r1, headerOf("p5.txt", 0x1234, 5, 52, 3, 10)},
+      {"other list file", head + r1, headerOf("p5.txt", 0x9999, 5, 52, 4, 10)},
+      {"other n", head + r1, headerOf("p6.txt", 0x1234, 6, 203, 4, 10)},
       {"damaged record before the last", head + r1.substr(0, 20) + "\n" + r7, h},
       {"unit twice", head + r1 + r1, h},
       {"unit beyond the list", head + journalRecord(10, sampleCounts()), h},
-      {"other method", head + r1, JournalHeader{"p5.txt", 0x1234, 5, 52, 4, 10, kJournalFormat, CensusMethod::Extensions}},
+      {"other method", head + r1, headerOf("p5.txt", 0x1234, 5, 52, 4, 10, CensusMethod::Extensions)},
       {"not a journal", "kspan-census summary\n", h},
       {"empty", "", h},
   };

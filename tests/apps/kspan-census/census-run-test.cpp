@@ -119,9 +119,9 @@ nlohmann::json sharedFigures(nlohmann::json j) {
 
 TEST_F(CensusRun, BothMethodsGiveTheSameFigures) {
   struct Case { const char* list; const char* k; std::uint64_t orbits, generating; };
-  // Part(5), k = 3 and Part(6), k = 4 by orbits: every figure of the
+  // Part(5), k = 3 (no set generates) and Part(6), k = 4 by orbits: every figure of the
   // extensions, and the orbit counts on top.
-  for (const Case& c : {Case{"p5.txt", "3", 496, 10}, Case{"p6.txt", "4", 0, 1661}}) {
+  for (const Case& c : {Case{"p5.txt", "3", 380, 0}, Case{"p6.txt", "4", 121442, 1661}}) {
     SCOPED_TRACE(std::string(c.list) + " " + c.k);
     ASSERT_EQ(run(dir, {c.list, c.k, "--summary=o.json"}).status, 0);
     const Outcome x = run(dir, {c.list, c.k, "--summary=x.json", "--method=extensions"});
@@ -131,7 +131,7 @@ TEST_F(CensusRun, BothMethodsGiveTheSameFigures) {
     EXPECT_EQ(e["method"], "extensions");
     EXPECT_EQ(sharedFigures(o), sharedFigures(e));
     EXPECT_FALSE(e.contains("set_orbits"));
-    if (c.orbits > 0) EXPECT_EQ(o["set_orbits"], c.orbits);
+    EXPECT_EQ(o["set_orbits"], c.orbits);
     EXPECT_EQ(o["generating_orbits"], c.generating);
     std::uint64_t orbits = 0, generating = 0;
     for (const auto& h : o["histogram"]) orbits += h["orbits"].get<std::uint64_t>();
@@ -182,9 +182,9 @@ TEST_F(CensusRun, CataloguesTheOrbitsThatPass) {
     // The block notation names the same partitions.
     std::istringstream p(row[1]);
     for (const std::int32_t x : members) {
-      std::string text;
-      p >> text;
-      EXPECT_EQ(e.parseIndex(text), x);
+      std::string name;
+      p >> name;
+      EXPECT_EQ(e.parseIndex(name), x);
     }
     EXPECT_EQ(std::stoull(row[3]) * std::stoull(row[4]), 720u);
     EXPECT_EQ(row[5] == "yes", comparablePairs(e, members).empty());
@@ -245,11 +245,20 @@ TEST_F(CensusRun, AResumedCatalogueEqualsAnUninterruptedOne) {
   const Outcome w = run(dir, with({"--catalogue=whole.tsv", "--summary=whole.json"}));
   ASSERT_EQ(w.status, 0) << w.err;
   const std::string whole = dir.read("whole.tsv");
+  // The catalogue's length the journal's last whole record vouches for.
+  auto vouched = [&] {
+    const std::string j = dir.read("part.json.journal");
+    const std::size_t end = j.rfind('\n', j.size() - 2);
+    const std::size_t at = j.find(" c=", end == std::string::npos ? 0 : end);
+    return at == std::string::npos ? std::size_t{0} : std::stoul(j.substr(at + 3));
+  };
+  const std::size_t header = whole.find('\n') + 1;
   Outcome stopped;
-  for (int attempt = 0; attempt < 5 && stopped.status != 128 + SIGKILL; ++attempt) {
-    for (const char* f : {"part.tsv", "part.json.journal"}) std::remove(dir.file(f).c_str());
+  for (int attempt = 0; attempt < 10 && (stopped.status != 128 + SIGKILL || vouched() <= header); ++attempt) {
+    // A run that ended before the kill leaves its summary: gone too.
+    for (const char* f : {"part.tsv", "part.json", "part.json.journal"}) std::remove(dir.file(f).c_str());
     const pid_t pid = start(dir, with({"--catalogue=part.tsv", "--summary=part.json"}));
-    while (lineCount(dir.read("part.json.journal")) < 6) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    while (lineCount(dir.read("part.json.journal")) < 40) std::this_thread::sleep_for(std::chrono::microseconds(100));
     kill(pid, SIGKILL);
     stopped = finish(dir, pid);
   }
@@ -257,14 +266,18 @@ TEST_F(CensusRun, AResumedCatalogueEqualsAnUninterruptedOne) {
   const std::string journal = dir.read("part.json.journal");
   const std::string part = dir.read("part.tsv");
   ASSERT_LT(part.size(), whole.size());
+  const std::size_t length = vouched();
+  ASSERT_GT(length, header);
 
-  // Edited by hand: a line gone.
+  // Edited by hand inside what the journal vouches for: a member changed.
+  // (A file cut short is taken for a crash: the records beyond it are done again.)
   std::remove(dir.file("part.tsv").c_str());
-  const std::size_t second = part.find('\n') + 1;
-  dir.write("part.tsv", part.substr(0, second) + part.substr(part.find('\n', second) + 1));
-  const Outcome edited = run(dir, with({"--catalogue=part.tsv", "--summary=part.json", "--resume"}));
-  EXPECT_EQ(edited.status, 1);
-  EXPECT_NE(edited.err.find("is not what the census wrote"), std::string::npos) << edited.err;
+  std::string edited = part;
+  edited[header] = edited[header] == '1' ? '2' : '1';
+  dir.write("part.tsv", edited);
+  const Outcome refused = run(dir, with({"--catalogue=part.tsv", "--summary=part.json", "--resume"}));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("is not what the census wrote"), std::string::npos) << refused.err;
   EXPECT_EQ(dir.read("part.json.journal"), journal);
 
   // As the kill left it, with lines beyond the last record: cut back and continued.
@@ -292,7 +305,13 @@ TEST_F(CensusRun, GoesOnWithAJournalOfTheFirstFormat) {
   const Equ e(5);
   const ClosureEngine engine(e);
   const Census census(engine, 3, CensusMethod::Extensions);
-  JournalHeader h{"p5.txt", fnv64(partitionListText(5)), 5, 52, 3, census.unitCount()};
+  JournalHeader h;
+  h.listName = "p5.txt";
+  h.listHash = fnv64(partitionListText(5));
+  h.n = 5;
+  h.N = 52;
+  h.k = 3;
+  h.units = census.unitCount();
   h.format = kJournalFormatExtensions;
   h.method = CensusMethod::Extensions;
   std::string old = journalHeaderLine(h);
