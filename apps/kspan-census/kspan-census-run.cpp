@@ -2,9 +2,6 @@
 // kspan-census. Journal and catalogue are written here only, on the delivering thread, in unit order.
 #include "apps/kspan-census/kspan-census-run.hpp"
 
-#include <sched.h>
-#include <time.h>
-
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
@@ -14,7 +11,6 @@
 #include <random>
 #include <sstream>
 #include <chrono>
-#include <cmath>
 #include <limits>
 #include <numeric>
 
@@ -137,7 +133,6 @@ struct Options {
   int threads = 0;
   std::string summary;
   bool resume = false;
-  std::int64_t sample = 0;
   std::int64_t check = 0;
   std::uint64_t seed = 1;
   std::string method = "orbits";
@@ -169,7 +164,6 @@ int parseOptions(int argc, const char* const* argv, Options& o) {
   app.add_option("--check", o.check,
                  "recompute M random finished units of the journal and compare them with their records")
       ->check(CLI::PositiveNumber);
-  app.add_option("--sample", o.sample, "")->group("")->check(CLI::PositiveNumber);
   app.add_option("--seed", o.seed, "the random seed of --check")->capture_default_str();
   app.add_option("--method", o.method,
                  "orbits: close each orbit of k-sets once (default); extensions: close each orbit of (k-1)-sets' "
@@ -205,63 +199,6 @@ int parseOptions(int argc, const char* const* argv, Options& o) {
   o.methodGiven = app.count("--method") > 0;
   if (o.threads == 0) o.threads = usableCpuCount();
   return -1;
-}
-
-// Processor time of the calling thread: on a shared machine the wall time
-// of a unit says more about the other jobs than about the unit.
-double threadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// The time of the whole census estimated from a random sample of its units:
-// their mean processor time, times the units, over the threads.
-int runSample(const Census& census, const Options& o) {
-  const std::int64_t units = census.unitCount();
-  std::vector<std::int64_t> all(static_cast<std::size_t>(units));
-  std::iota(all.begin(), all.end(), std::int64_t{0});
-  std::mt19937_64 random(o.seed);
-  const auto take = static_cast<std::size_t>(std::min(o.sample, units));
-  for (std::size_t i = 0; i < take; ++i) {
-    const std::size_t j = i + static_cast<std::size_t>(random() % (all.size() - i));
-    std::swap(all[i], all[j]);
-  }
-  std::vector<std::unique_ptr<CensusWorkspace>> ws;
-  for (int w = 0; w < o.threads; ++w) ws.push_back(census.makeWorkspace());
-  struct Timed {
-    CensusCounts counts;
-    double seconds = 0;
-  };
-  double sum = 0, sumSquares = 0;
-  std::uint64_t orbits = 0;
-  const std::int64_t start = monotonicMillis();
-  runOrdered<Timed>(
-      o.threads, static_cast<std::int64_t>(take),
-      [&](std::int64_t j, Timed& r, int worker) {
-        const double t0 = threadSeconds();
-        census.runUnit(all[static_cast<std::size_t>(j)], r.counts, *ws[static_cast<std::size_t>(worker)]);
-        r.seconds = threadSeconds() - t0;
-      },
-      [&](std::int64_t, Timed& r) {
-        sum += r.seconds;
-        sumSquares += r.seconds * r.seconds;
-        orbits += r.counts.orbits;
-        return !gInterrupted.load();
-      },
-      4);
-  const double wall = static_cast<double>(monotonicMillis() - start) / 1000.0;
-  const double m = static_cast<double>(take);
-  const double mean = take > 0 ? sum / m : 0;
-  const double var = take > 1 ? (sumSquares - sum * sum / m) / (m - 1) : 0;
-  const double total = mean * static_cast<double>(units);
-  const double error = std::sqrt(std::max(var, 0.0) / std::max(m, 1.0)) * static_cast<double>(units);
-  Report() << "sample: " << take << " of " << units << " units (seed " << o.seed << "), " << orbits
-            << " orbits closed in " << wall << " s on " << o.threads << " threads\n"
-            << "mean processor time of a unit " << mean << " s; the whole census: about " << durationText(total)
-            << " of one thread (+- " << durationText(error) << "), " << durationText(total / o.threads) << " on "
-            << o.threads << " threads\n";
-  return kExitOk;
 }
 
 // Recomputes a random sample of the journal's finished units and compares
@@ -409,6 +346,49 @@ std::vector<std::string> strataTable(const CensusFigures& f) {
     lines.push_back(line);
   }
   return lines;
+}
+
+// Reads and checks the list file into the table.
+void loadList(const Options& o) {
+  if (!canOpenForReading(o.list)) reportFatal("cannot read the list file " + shownName(o.list));
+  initTable(kLargeLimits);
+  {
+    TextReader input;
+    if (!input.open(o.list)) reportFatal("cannot read the list file " + shownName(o.list));
+    readTable(input, ReaderOptions{});
+  }
+  checkTable();
+  if (table().ne > kMaxCensusElements) {
+    reportFatal("the census takes n <= " + std::to_string(kMaxCensusElements) + "; " + shownName(o.list) + " has n=" +
+                std::to_string(table().ne));
+  }
+}
+
+// Before anything is computed: the files a run writes have a place to go and
+// overwrite nothing, and a journal to go on from is taken. It is taken at
+// once and held to the end: a second run on the same journal (a --resume
+// beside a live run, one process beside an mpirun) would tear its lines. A
+// --check only reads and takes no lock.
+void claimFiles(const Options& o, const std::string& journalName, JournalFile& journal) {
+  if (!o.summary.empty()) {
+    if (fileExists(o.summary)) reportFatal("the summary file " + shownName(o.summary) + " exists; it is never overwritten");
+    checkCreatable(o.summary, "the summary file");
+  }
+  if (fileExists(journalName) && !o.resume) {
+    reportFatal("the journal " + shownName(journalName) + " exists: --resume continues it");
+  }
+  if (o.resume && fileExists(journalName)) {
+    const FileRefusal refusal = journal.openExisting(journalName);
+    if (refusal != FileRefusal::None) {
+      reportFatal("cannot resume from " + shownName(journalName) + ": it " + std::string(refusalText(refusal)));
+    }
+    return;
+  }
+  checkCreatable(journalName, "the journal");
+  if (!o.catalogue.empty()) {
+    if (fileExists(o.catalogue)) reportFatal("the catalogue " + shownName(o.catalogue) + " exists; it is never overwritten");
+    checkCreatable(o.catalogue, "the catalogue");
+  }
 }
 
 // How the run meets its journal: its format and method, read from the
@@ -671,19 +651,8 @@ int runKspanCensus(int argc, const char* const* argv) {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 
-  if (!canOpenForReading(o.list)) reportFatal("cannot read the list file " + shownName(o.list));
-  initTable(kLargeLimits);
-  {
-    TextReader input;
-    if (!input.open(o.list)) reportFatal("cannot read the list file " + shownName(o.list));
-    readTable(input, ReaderOptions{});
-  }
-  checkTable();
+  loadList(o);
   const PartitionTable& tab = table();
-  if (tab.ne > kMaxCensusElements) {
-    reportFatal("the census takes n <= " + std::to_string(kMaxCensusElements) + "; " + shownName(o.list) + " has n=" +
-                std::to_string(tab.ne));
-  }
   CatalogueFilter filter;
   filter.json = o.json;
   const bool catalogued = !o.catalogue.empty();
@@ -693,33 +662,10 @@ int runKspanCensus(int argc, const char* const* argv) {
     if (!why.empty()) reportFatal(why);
     if (group.size > 1) reportFatal("a catalogue is written by one process: run without mpirun");
   }
-  const bool running = o.sample == 0 && o.check == 0;
+  const bool running = o.check == 0;
   const std::string journalName = journalNameFor(o.list, o.summary, o.k);
-  // Taken at once and held to the end: a second run on the same journal (a
-  // --resume beside a live run, one process beside an mpirun) would tear its
-  // lines. A --check only reads and takes no lock.
   JournalFile journal;
-  if (running && group.rank == 0) {
-    if (!o.summary.empty()) {
-      if (fileExists(o.summary)) reportFatal("the summary file " + shownName(o.summary) + " exists; it is never overwritten");
-      checkCreatable(o.summary, "the summary file");
-    }
-    if (fileExists(journalName) && !o.resume) {
-      reportFatal("the journal " + shownName(journalName) + " exists: --resume continues it");
-    }
-    if (o.resume && fileExists(journalName)) {
-      const FileRefusal refusal = journal.openExisting(journalName);
-      if (refusal != FileRefusal::None) {
-        reportFatal("cannot resume from " + shownName(journalName) + ": it " + std::string(refusalText(refusal)));
-      }
-    } else {
-      checkCreatable(journalName, "the journal");
-      if (catalogued) {
-        if (fileExists(o.catalogue)) reportFatal("the catalogue " + shownName(o.catalogue) + " exists; it is never overwritten");
-        checkCreatable(o.catalogue, "the catalogue");
-      }
-    }
-  }
+  if (running && group.rank == 0) claimFiles(o, journalName, journal);
   if (o.check > 0 && group.rank == 0 && !fileExists(journalName)) {
     reportFatal("there is no journal " + shownName(journalName) + " to check");
   }
@@ -742,7 +688,6 @@ int runKspanCensus(int argc, const char* const* argv) {
             << o.threads << " threads"
             << (group.size > 1 ? " on each of " + std::to_string(group.size) + " processes" : "") << " ("
             << static_cast<double>(monotonicMillis() - start) / 1000.0 << " s to set up)" << std::endl;
-  if (o.sample > 0) return runSample(census, o);
 
   JournalHeader header;
   header.listName = o.list;
