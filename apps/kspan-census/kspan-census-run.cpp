@@ -588,6 +588,8 @@ int runCensus(const Census& census, const Options& o, const CatalogueFilter* fil
         },
         kOrderedWindowPerThread, false);
   }
+  // The catalogue reaches the disk before the journal's last records do.
+  if (catalogue.isOpen()) catalogue.sync();
   catalogue.close();
   journal.close();
   if (spread.end != UnitsEnd::Complete) std::cerr << kProgram << ": " << describeOutcome(spread) << std::endl;
