@@ -6,8 +6,10 @@
 // spread over orders of magnitude; --shapes=N counts N random units only and
 // estimates the rest). --times=FILE adds units timed before (lines "unit U ...: T s",
 // as this program prints them) to the sample without running them again.
+// --method=extensions times the census's older method (the times in a --times file must be of
+// the same method).
 //   census-units <list file> [k=4] [--sample=M] [--seed=S] [--threads=T] [--cores=2,1000]
-//                [--shapes[=N]] [--times=FILE]
+//                [--shapes[=N]] [--times=FILE] [--method=orbits|extensions]
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -85,7 +87,7 @@ double makespan(const std::vector<double>& times, int cores) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     stop("usage: census-units <list file> [k=4] [--sample=M] [--seed=S] [--threads=T] [--cores=2,1000] "
-         "[--shapes[=N]] [--times=FILE]");
+         "[--shapes[=N]] [--times=FILE] [--method=orbits|extensions]");
   }
   const std::string list = argv[1];
   const int k = argc > 2 && argv[2][0] != '-' ? std::atoi(argv[2]) : 4;
@@ -93,6 +95,9 @@ int main(int argc, char** argv) {
   const auto seed = std::stoull(option(argc, argv, "--seed", "1"));
   const int threads = std::stoi(option(argc, argv, "--threads", "1"));
   const std::string timesFile = option(argc, argv, "--times", "");
+  const std::string methodName = option(argc, argv, "--method", "orbits");
+  if (methodName != "orbits" && methodName != "extensions") stop("--method is orbits or extensions");
+  const CensusMethod method = methodName == "orbits" ? CensusMethod::Orbits : CensusMethod::Extensions;
   // --shapes counts the extensions of every unit; --shapes=N of N random
   // units besides the timed ones (Part(9)'s 87,565 units take hours to count).
   bool shapes = false;
@@ -118,9 +123,9 @@ int main(int argc, char** argv) {
   checkTable();
   const double setupStart = static_cast<double>(monotonicMillis());
   const ClosureEngine engine(ClosureEngine::tablesPay(table().N, std::numeric_limits<std::int64_t>::max()), threads);
-  const Census census(engine, k);
+  const Census census(engine, k, method);
   const std::int64_t units = census.unitCount();
-  std::cout << list << ", k = " << k << ": " << units << " units; set-up "
+  std::cout << list << ", k = " << k << ", by " << methodName << ": " << units << " units; set-up "
             << (static_cast<double>(monotonicMillis()) - setupStart) / 1000 << " s\n";
 
   // A random sample of distinct units, timed on the processor clock of the thread that runs each.

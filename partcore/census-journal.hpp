@@ -12,6 +12,14 @@
 
 namespace equ {
 
+// The journal formats. The first (written until the census closed each
+// orbit of k-sets once) has extensions only and records without orbit
+// counts or strata; the second names its method and, when the run writes a
+// catalogue, the catalogue's kind and filter, and its records carry the
+// orbit counts by size, the strata and the catalogue's length and hash.
+constexpr int kJournalFormatExtensions = 1;
+constexpr int kJournalFormat = 2;
+
 // What a journal belongs to. The list file is known by a hash of its bytes,
 // so a renamed copy still matches and an edited one does not.
 struct JournalHeader {
@@ -19,16 +27,37 @@ struct JournalHeader {
   std::uint64_t listHash = 0;
   std::int32_t n = 0, N = 0, k = 0;
   std::int64_t units = 0;
+  int format = kJournalFormat;
+  CensusMethod method = CensusMethod::Orbits;  // always Extensions in the first format
+  // The catalogue the records vouch for ("tsv:generating,size>=100"); empty
+  // when the run writes none. No blanks.
+  std::string catalogue;
 };
+
+// The catalogue file's length and the hash of its bytes (OutputFile's) after
+// a unit's lines, so that a resumed run can trust what it continues.
+struct CatalogueMark {
+  std::int64_t length = 0;
+  std::uint64_t hash = 0;
+  bool operator==(const CatalogueMark&) const = default;
+};
+
+// The format and method a journal's first line names (and its catalogue,
+// empty for none); false when it is no census journal header.
+bool journalFormatOf(std::string_view bytes, int& format, CensusMethod& method, std::string* catalogue = nullptr);
 
 // FNV-1a, 64 bits.
 std::uint64_t fnv64(std::string_view bytes, std::uint64_t seed = 14695981039346656037ull);
 
 std::string journalHeaderLine(const JournalHeader& header);
-// One finished unit, a whole line with its line end.
-std::string journalRecord(std::int64_t unit, const CensusCounts& counts);
-// The record's unit and counts; false for anything but a whole, intact record.
-bool parseJournalRecord(std::string_view line, std::int32_t N, std::int64_t& unit, CensusCounts& counts);
+// One finished unit, a whole line with its line end, in the given format;
+// with the catalogue's mark after the unit's lines when there is one.
+std::string journalRecord(std::int64_t unit, const CensusCounts& counts, int format = kJournalFormat,
+                          const CatalogueMark* mark = nullptr);
+// The record's unit and counts (and mark, when asked for, which the record
+// must then hold); false for anything but a whole, intact record of the format.
+bool parseJournalRecord(std::string_view line, std::int32_t N, std::int64_t& unit, CensusCounts& counts,
+                        int format = kJournalFormat, CatalogueMark* mark = nullptr);
 
 // A journal as read back for --resume.
 struct JournalContents {
@@ -37,11 +66,20 @@ struct JournalContents {
   CensusCounts total;            // the sum of the finished units
   std::uint64_t keptBytes = 0;   // the length up to the end of the last intact record
   bool droppedLast = false;      // a damaged last record was left out
+  // With a catalogue: the mark of the last record kept, and whether later
+  // records were left out because the catalogue file does not hold their
+  // lines (a system crash before they reached the disk).
+  CatalogueMark catalogue;
+  std::int64_t beyondCatalogue = 0;
   std::string error;             // why the journal is refused; empty when it is usable
 };
-// Checks the header against `expected` and every record; only the last
-// line may be damaged (a kill mid-write), and it is dropped.
-JournalContents readJournal(const std::string& bytes, const JournalHeader& expected);
+// Checks the header against `expected` (its format, method and catalogue
+// too) and every record; only the last line may be damaged (a kill
+// mid-write), and it is dropped. With a catalogue, `catalogueStart` is the
+// mark of its header alone and catalogueSize the file's length: reading
+// stops at the first record whose mark lies beyond it.
+JournalContents readJournal(const std::string& bytes, const JournalHeader& expected,
+                            CatalogueMark catalogueStart = {}, std::int64_t catalogueSize = -1);
 
 // The journal file: created exclusively, or opened to go on (under its lock,
 // so that no second run appends to it), read, and cut back to its intact

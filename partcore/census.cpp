@@ -393,8 +393,10 @@ void Census::runUnit(std::int64_t unit, CensusCounts& counts, CensusWorkspace& w
   const Parent& parent = parents_[static_cast<std::size_t>(u.parent)];
   const EquData& d = engine_.equ().data();
   counts.clear(N_);
+  ws.closed.clear();
   const std::vector<std::int32_t>& set = ws.members;
   const bool byOrbits = method_ == CensusMethod::Orbits;
+  const bool listing = byOrbits && ws.listOrbits;
   for (std::int32_t c = u.from; c < u.to; ++c) {
     const std::uint64_t stabiliser = prepare(parent, parent.candidates[static_cast<std::size_t>(c)], ws);
     if (stabiliser == 0) continue;
@@ -443,6 +445,18 @@ void Census::runUnit(std::int64_t unit, CensusCounts& counts, CensusWorkspace& w
       if (byOrbits) {
         ++counts.sizeOrbits[size];
         ++stratum.orbits;
+      }
+      if (listing) {
+        CensusOrbit& o = ws.closed.emplace_back();
+        std::copy(set.begin(), set.end(), o.members);
+        o.members[m] = z;
+        o.size = size;
+        o.stabiliser = ws.keptStabiliser[i];
+        o.orbitSize = s.factorial / o.stabiliser;
+        o.type = typeWith(z);
+        bool comparable = comparableInside;
+        for (std::size_t j = 0; j < m && !comparable; ++j) comparable = s.comparable(set[j], z);
+        o.antichain = !comparable;
       }
       if (size == N_) {
         stratum.g += w;

@@ -77,8 +77,24 @@ struct CensusFigures {
 CensusFigures censusFigures(std::int32_t n, std::int32_t N, std::int32_t k, const CensusCounts& total,
                             CensusMethod method = CensusMethod::Extensions);
 
+// An orbit of k-sets as the census closes it (by orbits only): its
+// representative, members in order of addition, and what the unit found.
+struct CensusOrbit {
+  std::int32_t members[8] = {};  // the first k are used
+  std::int32_t size = 0;         // of the sublattice the set generates
+  std::uint64_t stabiliser = 0;  // renamings that fix the set
+  std::uint64_t orbitSize = 0;   // n! / stabiliser
+  std::uint32_t type = 0;        // block type (blockTypeText)
+  bool antichain = true;         // no member finer than another
+};
+
 // Per-thread scratch of the units.
 struct CensusWorkspace {
+  // Set by the caller: runUnit lists every orbit of k-sets it closes in
+  // `closed`, in the order it meets them (by orbits only; it costs a little
+  // time, so it is off unless a catalogue wants it).
+  bool listOrbits = false;
+  std::vector<CensusOrbit> closed;
   std::unique_ptr<EngineWorkspace> engine;
   std::vector<std::uint16_t> sizes;
   std::vector<std::int32_t> members;
@@ -107,10 +123,12 @@ class Census {
   Census& operator=(const Census&) = delete;
 
   std::int32_t k() const { return k_; }
+  const ClosureEngine& engine() const { return engine_; }
   CensusMethod method() const { return method_; }
   std::int64_t unitCount() const { return static_cast<std::int64_t>(units_.size()); }
   std::unique_ptr<CensusWorkspace> makeWorkspace() const;
-  // Overwrites counts with the unit's counts. unit in 0 .. unitCount() - 1.
+  // Overwrites counts with the unit's counts (and ws.closed, when
+  // ws.listOrbits, with its orbits). unit in 0 .. unitCount() - 1.
   void runUnit(std::int64_t unit, CensusCounts& counts, CensusWorkspace& ws) const;
 
   // What a unit will close, found without closing anything: the (k-1)-sets

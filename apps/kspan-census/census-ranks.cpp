@@ -53,7 +53,7 @@ UnitsOutcome runCensusOverRanks(const Census& census, const std::vector<std::int
         unit != id) {
       throw std::runtime_error("the counts of unit " + std::to_string(id) + " arrived damaged");
     }
-    deliver(unit, counts);
+    deliver(unit, counts, {});
   };
   return runUnits(units, unitRun(census, threads), done, unitsOptions(threads, stop));
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "distrib/units.hpp"
@@ -12,9 +13,9 @@
 
 namespace equ {
 
-// Takes one finished unit's counts on rank 0's calling thread (the journal,
-// the totals, the progress line).
-using CensusDeliver = std::function<void(std::int64_t unit, const CensusCounts& counts)>;
+// Takes one finished unit's counts (and its catalogue lines, none over the
+// ranks) on rank 0's calling thread (the journal, the totals, the progress line).
+using CensusDeliver = std::function<void(std::int64_t unit, const CensusCounts& counts, std::string_view lines)>;
 
 // Rank 0: runs the units in todo over every rank of the process group on
 // `threads` threads each, largest unit first, and passes each unit's counts

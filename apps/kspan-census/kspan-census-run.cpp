@@ -1,9 +1,6 @@
-// kspan-census-run.cpp - options, the list file, the journal and the unit loop of kspan-census.
-// The journal is written here only, on the delivering thread, in unit order of completion.
+// kspan-census-run.cpp - options, the list file, the journal, the catalogue and the unit loop of
+// kspan-census. Journal and catalogue are written here only, on the delivering thread, in unit order.
 #include "apps/kspan-census/kspan-census-run.hpp"
-
-#include <sched.h>
-#include <time.h>
 
 #include <CLI/CLI.hpp>
 #include <atomic>
@@ -14,10 +11,10 @@
 #include <random>
 #include <sstream>
 #include <chrono>
-#include <cmath>
 #include <limits>
 #include <numeric>
 
+#include "apps/kspan-census/census-catalogue.hpp"
 #include "apps/kspan-census/census-ranks.hpp"
 #include "distrib/units.hpp"
 #include "partcore/census-journal.hpp"
@@ -136,77 +133,81 @@ struct Options {
   int threads = 0;
   std::string summary;
   bool resume = false;
-  std::int64_t sample = 0;
   std::int64_t check = 0;
   std::uint64_t seed = 1;
+  std::string method = "orbits";
+  bool methodGiven = false;
+  std::string catalogue;
+  std::vector<std::string> where;
+  bool json = false;
 };
 
-// Processor time of the calling thread: on a shared machine the wall time
-// of a unit says more about the other jobs than about the unit.
-double threadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+CensusMethod methodOf(const std::string& name) {
+  return name == "extensions" ? CensusMethod::Extensions : CensusMethod::Orbits;
 }
+std::string methodText(CensusMethod method) { return method == CensusMethod::Orbits ? "orbits" : "extensions"; }
 
-// The time of the whole census estimated from a random sample of its units:
-// their mean processor time, times the units, over the threads.
-int runSample(const Census& census, const Options& o) {
-  const std::int64_t units = census.unitCount();
-  std::vector<std::int64_t> all(static_cast<std::size_t>(units));
-  std::iota(all.begin(), all.end(), std::int64_t{0});
-  std::mt19937_64 random(o.seed);
-  const auto take = static_cast<std::size_t>(std::min(o.sample, units));
-  for (std::size_t i = 0; i < take; ++i) {
-    const std::size_t j = i + static_cast<std::size_t>(random() % (all.size() - i));
-    std::swap(all[i], all[j]);
+// Reads the options; returns an exit status when the run ends here (help,
+// version, a refused option), -1 to go on.
+int parseOptions(int argc, const char* const* argv, Options& o) {
+  CLI::App app{"Exact statistics over all k-element sets of partitions of a list file: how many generate "
+               "Equ(n), the sizes of the sublattices they generate, how many generating ones are not "
+               "antichains, and how the sets fall into orbits under the renamings of the base set and into "
+               "strata by their members' block counts.",
+               kProgram};
+  app.add_option("list", o.list, "the partition list file Part(n), n <= 9 (partgen writes it)")->required();
+  app.add_option("k", o.k, "the size of the sets")->check(CLI::Range(2, 8))->capture_default_str();
+  app.add_option("--threads", o.threads, "threads (default: the CPUs this process may use)")
+      ->check(CLI::Range(1, 1024));
+  app.add_option("--summary", o.summary, "also write the figures as JSON to FILE (created, never overwritten)");
+  app.add_flag("--resume", o.resume, "continue from the journal, skipping its finished units");
+  app.add_option("--check", o.check,
+                 "recompute M random finished units of the journal and compare them with their records")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--seed", o.seed, "the random seed of --check")->capture_default_str();
+  app.add_option("--method", o.method,
+                 "orbits: close each orbit of k-sets once (default); extensions: close each orbit of (k-1)-sets' "
+                 "extensions, about k times the work, for checking")
+      ->check(CLI::IsMember({"orbits", "extensions"}));
+  app.add_option("--catalogue", o.catalogue,
+                 "write one line per orbit of k-sets that passes --where to FILE (created, never overwritten; "
+                 "continued by --resume)");
+  app.add_option("--where", o.where,
+                 "a condition of the catalogue: generating, non-antichain, size=C, size>=C or type=B1-B2-...; "
+                 "several must all hold")
+      ->take_all();
+  app.add_flag("--json", o.json, "the catalogue as JSON lines instead of TSV with a header line");
+  app.set_version_flag("--version", std::string(kProgram) + " " + EQUSPAN_VERSION);
+  app.footer(
+      "The journal (FILE.journal next to the summary, else <list>_k<k>.journal) records every finished unit; "
+      "--resume continues a stopped run (and its catalogue); --check (with --seed=S) recomputes finished units. "
+      "Exit status: 0 done (or every checked unit agrees), 1 bad data or use (or a checked unit differs), 130 "
+      "interrupted, 217 platform error.");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    // The parser's message quotes the value it refused: shown printable.
+    std::cerr << printable(e.what()) << "\nRun with --help for more information." << std::endl;
+    return kExitFatal;
   }
-  std::vector<std::unique_ptr<CensusWorkspace>> ws;
-  for (int w = 0; w < o.threads; ++w) ws.push_back(census.makeWorkspace());
-  struct Timed {
-    CensusCounts counts;
-    double seconds = 0;
-  };
-  double sum = 0, sumSquares = 0;
-  std::uint64_t orbits = 0;
-  const std::int64_t start = monotonicMillis();
-  runOrdered<Timed>(
-      o.threads, static_cast<std::int64_t>(take),
-      [&](std::int64_t j, Timed& r, int worker) {
-        const double t0 = threadSeconds();
-        census.runUnit(all[static_cast<std::size_t>(j)], r.counts, *ws[static_cast<std::size_t>(worker)]);
-        r.seconds = threadSeconds() - t0;
-      },
-      [&](std::int64_t, Timed& r) {
-        sum += r.seconds;
-        sumSquares += r.seconds * r.seconds;
-        orbits += r.counts.orbits;
-        return !gInterrupted.load();
-      },
-      4);
-  const double wall = static_cast<double>(monotonicMillis() - start) / 1000.0;
-  const double m = static_cast<double>(take);
-  const double mean = take > 0 ? sum / m : 0;
-  const double var = take > 1 ? (sumSquares - sum * sum / m) / (m - 1) : 0;
-  const double total = mean * static_cast<double>(units);
-  const double error = std::sqrt(std::max(var, 0.0) / std::max(m, 1.0)) * static_cast<double>(units);
-  Report() << "sample: " << take << " of " << units << " units (seed " << o.seed << "), " << orbits
-            << " orbits closed in " << wall << " s on " << o.threads << " threads\n"
-            << "mean processor time of a unit " << mean << " s; the whole census: about " << durationText(total)
-            << " of one thread (+- " << durationText(error) << "), " << durationText(total / o.threads) << " on "
-            << o.threads << " threads\n";
-  return kExitOk;
+  o.methodGiven = app.count("--method") > 0;
+  if (o.threads == 0) o.threads = usableCpuCount();
+  return -1;
 }
 
 // Recomputes a random sample of the journal's finished units and compares
 // each with its record: a journal moved between machines, or one that many
 // sessions and binaries have added to, can be checked without a whole run.
-int runCheck(const Census& census, const Options& o, const std::string& journalName, const JournalHeader& header) {
-  if (!fileExists(journalName)) reportFatal("there is no journal " + shownName(journalName) + " to check");
-  // Read without the lock: a check beside the run that writes the journal is
-  // allowed, and sees the records that run had written by then.
-  const std::string bytes = readWhole(journalName, "the journal");
-  const JournalContents j = readJournal(bytes, header);
+// Records are compared without their catalogue marks, which no unit recomputes.
+int runCheck(const Census& census, const Options& o, const std::string& journalName, const std::string& bytes,
+             const JournalHeader& header) {
+  const JournalContents j = readJournal(bytes, header, {}, std::numeric_limits<std::int64_t>::max());
   if (!j.error.empty()) reportFatal("cannot check " + shownName(journalName) + ": " + j.error);
   // The records as the journal writes them, by unit; readJournal has
   // vouched for every line but a damaged last one, which parses as nothing.
@@ -215,11 +216,13 @@ int runCheck(const Census& census, const Options& o, const std::string& journalN
   std::istringstream lines(bytes.substr(0, j.keptBytes));
   std::string line;
   std::getline(lines, line);
+  CatalogueMark mark;
+  CatalogueMark* marks = header.catalogue.empty() ? nullptr : &mark;
   while (std::getline(lines, line)) {
     std::int64_t unit = 0;
     CensusCounts counts;
-    if (!parseJournalRecord(line, header.N, unit, counts)) continue;
-    records[static_cast<std::size_t>(unit)] = journalRecord(unit, counts);
+    if (!parseJournalRecord(line, header.N, unit, counts, header.format, marks)) continue;
+    records[static_cast<std::size_t>(unit)] = journalRecord(unit, counts, header.format);
     finished.push_back(unit);
   }
   std::mt19937_64 random(o.seed);
@@ -237,7 +240,7 @@ int runCheck(const Census& census, const Options& o, const std::string& journalN
       },
       [&](std::int64_t i, CensusCounts& counts) {
         const std::int64_t unit = finished[static_cast<std::size_t>(i)];
-        const std::string now = journalRecord(unit, counts);
+        const std::string now = journalRecord(unit, counts, header.format);
         ++compared;
         if (now != records[static_cast<std::size_t>(unit)]) {
           ++differing;
@@ -248,7 +251,8 @@ int runCheck(const Census& census, const Options& o, const std::string& journalN
       },
       kOrderedWindowPerThread);
   Report() << "checked " << compared << " of " << finished.size() << " finished units of " << shownName(journalName)
-           << " (seed " << o.seed << "): "
+           << (header.format == kJournalFormatExtensions ? " (first format, by extensions)" : "") << " (seed "
+           << o.seed << "): "
            << (differing == 0 ? std::string("all agree with their records")
                               : std::to_string(differing) + " differ from their records")
            << "\n";
@@ -258,6 +262,7 @@ int runCheck(const Census& census, const Options& o, const std::string& journalN
 
 nlohmann::json summaryJson(const CensusFigures& f, const Options& o, double seconds, std::int64_t resumedUnits,
                            std::int64_t units) {
+  const bool byOrbits = f.method == CensusMethod::Orbits;
   nlohmann::json j;
   j["program"] = kProgram;
   j["version"] = EQUSPAN_VERSION;
@@ -265,6 +270,7 @@ nlohmann::json summaryJson(const CensusFigures& f, const Options& o, double seco
   j["n"] = f.n;
   j["N"] = f.N;
   j["k"] = f.k;
+  j["method"] = methodText(f.method);
   // Exact counts as decimal strings: some outgrow 64 bits, and readers of
   // JSON numbers often keep only 53.
   j["t"] = wideText(f.t);
@@ -274,11 +280,34 @@ nlohmann::json summaryJson(const CensusFigures& f, const Options& o, double seco
   j["mean_size"] = std::stod(ratio(f.S, f.t, 10));
   j["non_antichain_generating"] = wideText(f.nonAntichain);
   j["orbits_closed"] = f.orbits;
+  if (byOrbits) {
+    j["set_orbits"] = f.setOrbits;
+    j["generating_orbits"] = f.generatingOrbits;
+  }
   nlohmann::json h = nlohmann::json::array();
   for (std::size_t c = 0; c < f.sizes.size(); ++c) {
-    if (f.sizes[c] != 0) h.push_back({{"size", c}, {"sets", wideText(f.sizes[c])}});
+    if (f.sizes[c] == 0) continue;
+    nlohmann::json line = {{"size", c}, {"sets", wideText(f.sizes[c])}};
+    if (byOrbits) line["orbits"] = f.sizeOrbits[c];
+    h.push_back(line);
   }
   j["histogram"] = h;
+  // A journal of the first format has no strata: the key is then left out.
+  if (!f.strata.empty()) {
+    nlohmann::json strata = nlohmann::json::array();
+    for (const auto& [type, m] : f.strata) {
+      nlohmann::json s = {{"type", blockTypeText(type, f.k)}, {"t", wideText(m.t)},
+                          {"g", wideText(m.g)},               {"S", wideText(m.S)},
+                          {"non_antichain", wideText(m.nonAntichain)}};
+      if (byOrbits) {
+        s["orbits"] = m.orbits;
+        s["generating_orbits"] = m.generatingOrbits;
+      }
+      strata.push_back(s);
+    }
+    j["strata"] = strata;
+  }
+  if (!o.catalogue.empty()) j["catalogue"] = {{"file", o.catalogue}, {"where", o.where}, {"json", o.json}};
   j["units"] = units;
   j["units_from_journal"] = resumedUnits;
   j["elapsed_seconds"] = seconds;
@@ -287,10 +316,298 @@ nlohmann::json summaryJson(const CensusFigures& f, const Options& o, double seco
   return j;
 }
 
+// The table of the strata: one line per block type, the columns aligned.
+std::vector<std::string> strataTable(const CensusFigures& f) {
+  const bool byOrbits = f.method == CensusMethod::Orbits;
+  std::vector<std::vector<std::string>> rows = {{"type", "t", "g", "S", "non-antichain"}};
+  if (byOrbits) {
+    rows[0].emplace_back("orbits");
+    rows[0].emplace_back("generating");
+  }
+  for (const auto& [type, m] : f.strata) {
+    rows.push_back({blockTypeText(type, f.k), wideText(m.t), wideText(m.g), wideText(m.S), wideText(m.nonAntichain)});
+    if (byOrbits) {
+      rows.back().push_back(std::to_string(m.orbits));
+      rows.back().push_back(std::to_string(m.generatingOrbits));
+    }
+  }
+  std::vector<std::size_t> width(rows[0].size(), 0);
+  for (const auto& r : rows) {
+    for (std::size_t c = 0; c < r.size(); ++c) width[c] = std::max(width[c], r[c].size());
+  }
+  std::vector<std::string> lines;
+  for (const auto& r : rows) {
+    std::string line;
+    for (std::size_t c = 0; c < r.size(); ++c) {
+      // The type left-aligned, the numbers right-aligned.
+      const std::string pad(width[c] - r[c].size(), ' ');
+      line += c == 0 ? r[c] + pad : "  " + pad + r[c];
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Reads and checks the list file into the table.
+void loadList(const Options& o) {
+  if (!canOpenForReading(o.list)) reportFatal("cannot read the list file " + shownName(o.list));
+  initTable(kLargeLimits);
+  {
+    TextReader input;
+    if (!input.open(o.list)) reportFatal("cannot read the list file " + shownName(o.list));
+    readTable(input, ReaderOptions{});
+  }
+  checkTable();
+  if (table().ne > kMaxCensusElements) {
+    reportFatal("the census takes n <= " + std::to_string(kMaxCensusElements) + "; " + shownName(o.list) + " has n=" +
+                std::to_string(table().ne));
+  }
+}
+
+// Before anything is computed: the files a run writes have a place to go and
+// overwrite nothing, and a journal to go on from is taken. It is taken at
+// once and held to the end: a second run on the same journal (a --resume
+// beside a live run, one process beside an mpirun) would tear its lines. A
+// --check only reads and takes no lock.
+void claimFiles(const Options& o, const std::string& journalName, JournalFile& journal) {
+  if (!o.summary.empty()) {
+    if (fileExists(o.summary)) reportFatal("the summary file " + shownName(o.summary) + " exists; it is never overwritten");
+    checkCreatable(o.summary, "the summary file");
+  }
+  if (fileExists(journalName) && !o.resume) {
+    reportFatal("the journal " + shownName(journalName) + " exists: --resume continues it");
+  }
+  if (o.resume && fileExists(journalName)) {
+    const FileRefusal refusal = journal.openExisting(journalName);
+    if (refusal != FileRefusal::None) {
+      reportFatal("cannot resume from " + shownName(journalName) + ": it " + std::string(refusalText(refusal)));
+    }
+    return;
+  }
+  checkCreatable(journalName, "the journal");
+  if (!o.catalogue.empty()) {
+    if (fileExists(o.catalogue)) reportFatal("the catalogue " + shownName(o.catalogue) + " exists; it is never overwritten");
+    checkCreatable(o.catalogue, "the catalogue");
+  }
+}
+
+// How the run meets its journal: its format and method, read from the
+// journal's first line when the run goes on from one (every rank reads it,
+// so that all build the same units).
+struct JournalPlan {
+  std::string name;
+  bool exists = false;
+  std::string bytes;  // the whole journal, for --resume and --check (rank 0)
+  int format = kJournalFormat;
+  CensusMethod method = CensusMethod::Orbits;
+};
+
+JournalPlan planJournal(const Options& o, const std::string& name, bool readAll) {
+  JournalPlan p;
+  p.name = name;
+  p.method = methodOf(o.method);
+  p.exists = fileExists(name);
+  if (!p.exists || (!o.resume && o.check == 0)) return p;
+  const std::string bytes = readWhole(name, "the journal");
+  if (!journalFormatOf(bytes, p.format, p.method)) {
+    reportFatal("cannot " + std::string(o.check > 0 ? "check " : "resume from ") + shownName(name) +
+                ": the journal's first line is not a census journal header");
+  }
+  if (p.method != methodOf(o.method) && o.methodGiven) {
+    reportFatal("the journal " + shownName(name) + " was made by " + methodText(p.method) + ", not by " + o.method +
+                ": leave out --method to go on with it, or move it away for a new run");
+  }
+  if (readAll) p.bytes = bytes;
+  return p;
+}
+
+// The figures after the last unit: the report, and the summary when asked for.
+int finishRun(const CensusFigures& f, const Options& o, std::int64_t start, std::int64_t resumed, std::int64_t units) {
+  if (!f.failedCheck.empty()) reportFatal("self-check failed: " + f.failedCheck);
+  const double seconds = static_cast<double>(monotonicMillis() - start) / 1000.0;
+  const ProcessGroup& group = processGroup();
+  Report report;
+  for (const std::string& line : censusReport(f, printable(o.list))) report << line << '\n';
+  report << "elapsed " << seconds << " s on " << o.threads << " threads"
+         << (group.size > 1 ? " on each of " + std::to_string(group.size) + " processes" : "")
+         << (resumed > 0 ? " (this run; " + std::to_string(resumed) + " units came from the journal)" : "") << "\n";
+  report.send();
+  if (!o.summary.empty()) {
+    OutputFile out;
+    if (!out.createExclusive(o.summary)) {
+      reportFatal("the summary file " + shownName(o.summary) + " exists; it is never overwritten");
+    }
+    out.write(summaryJson(f, o, seconds, resumed, units).dump(2) + "\n");
+    out.close();
+  }
+  return kExitOk;
+}
+
+// A unit's result as the delivering thread takes it: its counts and, with a
+// catalogue, its lines, formatted on the worker's thread.
+struct UnitResult {
+  CensusCounts counts;
+  std::string lines;
+};
+
+// The run proper: the journal (and catalogue) created or continued, the
+// units not yet done computed and delivered in unit order.
+int runCensus(const Census& census, const Options& o, const CatalogueFilter* filter, JournalFile& journal,
+              const JournalPlan& plan, const JournalHeader& header, std::int64_t start) {
+  const std::int64_t units = census.unitCount();
+  const std::int32_t N = header.N;
+  CensusCounts total;
+  total.clear(N);
+  std::vector<bool> done(static_cast<std::size_t>(units), false);
+  std::int64_t resumed = 0;
+  OutputFile catalogue;
+  const std::string catalogueHead = filter != nullptr ? catalogueHeader(*filter) : std::string();
+  const CatalogueMark catalogueStart{static_cast<std::int64_t>(catalogueHead.size()),
+                                     OutputFile::hashBytes(catalogueHead)};
+  if (plan.exists) {
+    if (header.format == kJournalFormatExtensions) {
+      std::cerr << kProgram << ": the journal " << shownName(plan.name)
+                << " is of the first format (by extensions, without orbit counts or strata): it goes on by "
+                   "extensions in that format, and the report has neither; a new journal has both"
+                << std::endl;
+    }
+    const std::int64_t catalogueSize = filter != nullptr ? regularFileSize(o.catalogue) : -1;
+    if (filter != nullptr && catalogueSize < 0) {
+      reportFatal("cannot resume from " + shownName(plan.name) + ": its catalogue " + shownName(o.catalogue) +
+                  " is missing");
+    }
+    const JournalContents j = readJournal(plan.bytes, header, catalogueStart, catalogueSize);
+    if (!j.error.empty()) reportFatal("cannot resume from " + shownName(plan.name) + ": " + j.error);
+    if (j.droppedLast) {
+      std::cerr << kProgram << ": the last record of " << shownName(plan.name) << " was damaged and is dropped" << std::endl;
+    }
+    if (j.beyondCatalogue > 0) {
+      std::cerr << kProgram << ": " << j.beyondCatalogue << " records of " << shownName(plan.name)
+                << " name catalogue lines that never reached the disk; their units are done again" << std::endl;
+    }
+    if (filter != nullptr) {
+      // What is kept of the catalogue must be what the census wrote: lines
+      // deleted or added by hand would be continued with orbits missing or twice.
+      std::uint64_t now = 0;
+      if (!hashFilePrefix(o.catalogue, j.catalogue.length, now) || now != j.catalogue.hash) {
+        reportFatal("cannot resume from " + shownName(plan.name) + ": the catalogue " + shownName(o.catalogue) +
+                    " is not what the census wrote (edited since?); move both away for a new run");
+      }
+      const FileRefusal refusal = catalogue.continueExisting(o.catalogue, j.catalogue.length, j.catalogue.hash);
+      if (refusal != FileRefusal::None) {
+        reportFatal("cannot continue the catalogue " + shownName(o.catalogue) + ": it " +
+                    std::string(refusalText(refusal)));
+      }
+      catalogue.commit();
+    }
+    journal.keepOnly(j.keptBytes);
+    total = j.total;
+    done = j.done;
+    resumed = j.doneCount;
+    std::cerr << kProgram << ": resuming, " << resumed << " of " << units << " units done" << std::endl;
+  } else {
+    if (filter != nullptr) {
+      if (!catalogue.createExclusive(o.catalogue)) {
+        reportFatal("the catalogue " + shownName(o.catalogue) + " exists; it is never overwritten");
+      }
+      catalogue.commit();
+      catalogue.write(catalogueHead);
+      catalogue.sync();
+    }
+    if (!journal.create(plan.name, header)) {
+      reportFatal("the journal " + shownName(plan.name) + " exists: --resume continues it");
+    }
+  }
+
+  std::vector<std::int64_t> todo;
+  for (std::int64_t u = 0; u < units; ++u) {
+    if (!done[static_cast<std::size_t>(u)]) todo.push_back(u);
+  }
+  std::vector<std::unique_ptr<CensusWorkspace>> ws;
+  for (int w = 0; w < o.threads; ++w) {
+    ws.push_back(census.makeWorkspace());
+    ws.back()->listOrbits = filter != nullptr;
+  }
+  const std::int64_t loopStart = monotonicMillis();
+  std::int64_t lastReport = loopStart;
+  std::int64_t finished = 0;
+  const bool firstFormat = header.format == kJournalFormatExtensions;
+  const CensusDeliver deliver = [&](std::int64_t unit, const CensusCounts& counts, std::string_view lines) {
+    if (filter != nullptr) {
+      // The lines reach the system before the record that vouches for them,
+      // and the disk no later: the journal syncs whenever the catalogue does.
+      catalogue.write(lines);
+      const bool syncNow = catalogue.syncDue(JournalFile::kSyncMillis);
+      if (syncNow) {
+        catalogue.sync();
+      } else {
+        catalogue.flush();
+      }
+      const CatalogueMark mark{catalogue.length(), catalogue.contentHash()};
+      catalogue.checkpoint();
+      journal.append(journalRecord(unit, counts, header.format, &mark));
+      if (syncNow) journal.sync();
+    } else {
+      journal.append(journalRecord(unit, counts, header.format));
+    }
+    if (firstFormat) {
+      // Its earlier records have no strata, so none are added up.
+      CensusCounts plain = counts;
+      plain.strata.clear();
+      total.add(plain);
+    } else {
+      total.add(counts);
+    }
+    ++finished;
+    const std::int64_t now = monotonicMillis();
+    if (now - lastReport >= 10000 || finished == static_cast<std::int64_t>(todo.size())) {
+      lastReport = now;
+      const double seconds = static_cast<double>(now - loopStart) / 1000.0;
+      const double rate = static_cast<double>(finished) / std::max(seconds, 1e-3);
+      const auto left = static_cast<double>(static_cast<std::int64_t>(todo.size()) - finished);
+      std::cerr << kProgram << ": " << (resumed + finished) << "/" << units << " units, " << rate
+                << " units/s, about " << durationText(left / std::max(rate, 1e-9)) << " left" << std::endl;
+    }
+  };
+  const ProcessGroup& group = processGroup();
+  UnitsOutcome spread;
+  if (group.size > 1) {
+    spread = runCensusOverRanks(census, todo, o.threads, gInterrupted, deliver);
+  } else {
+    const Equ& equ = census.engine().equ();
+    runOrdered<UnitResult>(
+        o.threads, static_cast<std::int64_t>(todo.size()),
+        [&](std::int64_t j, UnitResult& r, int worker) {
+          CensusWorkspace& w = *ws[static_cast<std::size_t>(worker)];
+          census.runUnit(todo[static_cast<std::size_t>(j)], r.counts, w);
+          if (filter != nullptr) r.lines = catalogueLines(equ, o.k, *filter, w.closed);
+        },
+        [&](std::int64_t j, UnitResult& r) {
+          deliver(todo[static_cast<std::size_t>(j)], r.counts, r.lines);
+          return !gInterrupted.load();
+        },
+        kOrderedWindowPerThread, false);
+  }
+  // The catalogue reaches the disk before the journal's last records do.
+  if (catalogue.isOpen()) catalogue.sync();
+  catalogue.close();
+  journal.close();
+  if (spread.end != UnitsEnd::Complete) std::cerr << kProgram << ": " << describeOutcome(spread) << std::endl;
+  if (resumed + finished < units) {
+    std::cerr << kProgram << ": interrupted after " << (resumed + finished) << " of " << units
+              << " units; the journal " << shownName(plan.name) << " keeps them, --resume continues" << std::endl;
+    // Units may still be computing on this rank's threads.
+    if (group.size > 1) leaveProcess(spread.end == UnitsEnd::Failed ? kExitFatal : kExitInterrupted);
+    return kExitInterrupted;
+  }
+  return finishRun(censusFigures(header.n, N, o.k, total, header.method), o, start, resumed, units);
+}
+
 }  // namespace
 
 std::vector<std::string> censusReport(const CensusFigures& f, const std::string& listName) {
   const std::string k = std::to_string(f.k);
+  const bool byOrbits = f.method == CensusMethod::Orbits;
   std::vector<std::string> lines = {
       "kspan-census of " + listName + ": n=" + std::to_string(f.n) + ", N=|Part(" + std::to_string(f.n) +
           ")|=" + std::to_string(f.N) + ", k=" + k,
@@ -300,51 +617,27 @@ std::vector<std::string> censusReport(const CensusFigures& f, const std::string&
           percent(f.S, f.t * static_cast<Wide>(std::max(f.N, 1)), 6) + "% of N)",
       "generating " + k + "-sets holding two comparable partitions: " + wideText(f.nonAntichain),
       "orbits of " + std::to_string(f.k - 1) + "-element subsets closed: " + std::to_string(f.orbits),
-      "sublattice size: number of " + k + "-sets",
   };
+  if (byOrbits) {
+    lines.push_back("orbits of " + k + "-element subsets: " + std::to_string(f.setOrbits) + ", of generating ones: " +
+                    std::to_string(f.generatingOrbits));
+  }
+  lines.push_back("sublattice size: number of " + k + "-sets" + (byOrbits ? " (orbits)" : ""));
   for (std::size_t c = 0; c < f.sizes.size(); ++c) {
-    if (f.sizes[c] != 0) lines.push_back(std::to_string(c) + ": " + wideText(f.sizes[c]));
+    if (f.sizes[c] == 0) continue;
+    lines.push_back(std::to_string(c) + ": " + wideText(f.sizes[c]) +
+                    (byOrbits ? " (" + std::to_string(f.sizeOrbits[c]) + ")" : ""));
+  }
+  if (!f.strata.empty()) {
+    lines.push_back("by block type (the members' block counts):");
+    for (const std::string& line : strataTable(f)) lines.push_back(line);
   }
   return lines;
 }
 
 int runKspanCensus(int argc, const char* const* argv) {
   Options o;
-  CLI::App app{"Exact statistics over all k-element sets of partitions of a list file: how many generate "
-               "Equ(n), the sizes of the sublattices they generate, and how many generating ones are not "
-               "antichains. One closure per orbit under the renamings of the base set.",
-               kProgram};
-  app.add_option("list", o.list, "the partition list file Part(n), n <= 9 (partgen writes it)")->required();
-  app.add_option("k", o.k, "the size of the sets")->check(CLI::Range(2, 8))->capture_default_str();
-  app.add_option("--threads", o.threads, "threads (default: the CPUs this process may use)")
-      ->check(CLI::Range(1, 1024));
-  app.add_option("--summary", o.summary, "also write the figures as JSON to FILE (created, never overwritten)");
-  app.add_flag("--resume", o.resume, "continue from the journal, skipping its finished units");
-  app.add_option("--check", o.check,
-                 "recompute M random finished units of the journal and compare them with their records")
-      ->check(CLI::PositiveNumber);
-  app.add_option("--sample", o.sample, "")->group("")->check(CLI::PositiveNumber);
-  app.add_option("--seed", o.seed, "the random seed of --check")->capture_default_str();
-  app.set_version_flag("--version", std::string(kProgram) + " " + EQUSPAN_VERSION);
-  app.footer(
-      "The journal (FILE.journal next to the summary, else <list>_k<k>.journal) records every finished unit; "
-      "--resume continues a stopped run; --check (with --seed=S) recomputes finished units. Exit status: 0 done "
-      "(or every checked unit agrees), 1 bad data or use (or a checked unit differs), 130 interrupted, 217 "
-      "platform error.");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    // The parser's message quotes the value it refused: shown printable.
-    std::cerr << printable(e.what()) << "\nRun with --help for more information." << std::endl;
-    return kExitFatal;
-  }
-  if (o.threads == 0) o.threads = usableCpuCount();
+  if (const int status = parseOptions(argc, argv, o); status >= 0) return status;
   // Under mpirun every rank loads the table and builds the same units; rank 0
   // alone reads and writes the journal, the report and the summary.
   const ProcessGroup& group = startProcessGroup();
@@ -360,54 +653,43 @@ int runKspanCensus(int argc, const char* const* argv) {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 
-  if (!canOpenForReading(o.list)) reportFatal("cannot read the list file " + shownName(o.list));
-  initTable(kLargeLimits);
-  {
-    TextReader input;
-    if (!input.open(o.list)) reportFatal("cannot read the list file " + shownName(o.list));
-    readTable(input, ReaderOptions{});
-  }
-  checkTable();
+  loadList(o);
   const PartitionTable& tab = table();
-  if (tab.ne > kMaxCensusElements) {
-    reportFatal("the census takes n <= " + std::to_string(kMaxCensusElements) + "; " + shownName(o.list) + " has n=" +
-                std::to_string(tab.ne));
+  CatalogueFilter filter;
+  filter.json = o.json;
+  const bool catalogued = !o.catalogue.empty();
+  if (!catalogued && (!o.where.empty() || o.json)) reportFatal("--where and --json belong to --catalogue=FILE");
+  if (catalogued) {
+    const std::string why = parseCatalogueFilter(o.where, o.k, filter);
+    if (!why.empty()) reportFatal(why);
+    if (group.size > 1) reportFatal("a catalogue is written by one process: run without mpirun");
   }
+  const bool running = o.check == 0;
   const std::string journalName = journalNameFor(o.list, o.summary, o.k);
-  // Taken at once and held to the end: a second run on the same journal (a
-  // --resume beside a live run, one process beside an mpirun) would tear its
-  // lines. A --check only reads and takes no lock.
   JournalFile journal;
-  bool journalOpen = false;
-  if (o.sample == 0 && o.check == 0 && group.rank == 0) {
-    if (!o.summary.empty()) {
-      if (fileExists(o.summary)) reportFatal("the summary file " + shownName(o.summary) + " exists; it is never overwritten");
-      checkCreatable(o.summary, "the summary file");
-    }
-    if (fileExists(journalName) && !o.resume) {
-      reportFatal("the journal " + shownName(journalName) + " exists: --resume continues it");
-    }
-    if (o.resume && fileExists(journalName)) {
-      const FileRefusal refusal = journal.openExisting(journalName);
-      if (refusal != FileRefusal::None) {
-        reportFatal("cannot resume from " + shownName(journalName) + ": it " + std::string(refusalText(refusal)));
-      }
-      journalOpen = true;
-    } else {
-      checkCreatable(journalName, "the journal");
-    }
+  if (running && group.rank == 0) claimFiles(o, journalName, journal);
+  if (o.check > 0 && group.rank == 0 && !fileExists(journalName)) {
+    reportFatal("there is no journal " + shownName(journalName) + " to check");
+  }
+  // A run that goes on from a journal goes on by its method and format.
+  const JournalPlan plan = planJournal(o, journalName, group.rank == 0);
+  if (running && catalogued && plan.method != CensusMethod::Orbits) {
+    reportFatal(plan.exists ? "the journal " + shownName(journalName) +
+                                  " was made by extensions, which meet no orbit of k-sets once: a catalogue needs a "
+                                  "new run (move the journal away)"
+                            : std::string("a catalogue needs --method=orbits"));
   }
 
   const std::int64_t start = monotonicMillis();
   const ClosureEngine engine(ClosureEngine::tablesPay(tab.N, std::numeric_limits<std::int64_t>::max()), o.threads);
-  const Census census(engine, o.k);
+  const Census census(engine, o.k, plan.method);
   const std::int64_t units = census.unitCount();
-  if (group.rank != 0) return o.sample > 0 || o.check > 0 ? kExitOk : runCensusWorker(census, o.threads, gInterrupted);
-  std::cerr << kProgram << ": n=" << tab.ne << ", N=" << tab.N << ", k=" << o.k << ": " << units << " units over "
-            << census.parentCount() << " orbits of " << (o.k - 2) << "-sets, " << o.threads << " threads"
+  if (group.rank != 0) return !running ? kExitOk : runCensusWorker(census, o.threads, gInterrupted);
+  std::cerr << kProgram << ": n=" << tab.ne << ", N=" << tab.N << ", k=" << o.k << ", by " << methodText(plan.method)
+            << ": " << units << " units over " << census.parentCount() << " orbits of " << (o.k - 2) << "-sets, "
+            << o.threads << " threads"
             << (group.size > 1 ? " on each of " + std::to_string(group.size) + " processes" : "") << " ("
             << static_cast<double>(monotonicMillis() - start) / 1000.0 << " s to set up)" << std::endl;
-  if (o.sample > 0) return runSample(census, o);
 
   JournalHeader header;
   header.listName = o.list;
@@ -416,96 +698,17 @@ int runKspanCensus(int argc, const char* const* argv) {
   header.N = tab.N;
   header.k = o.k;
   header.units = units;
-  if (o.check > 0) return runCheck(census, o, journalName, header);
-
-  CensusCounts total;
-  total.clear(tab.N);
-  std::vector<bool> done(static_cast<std::size_t>(units), false);
-  std::int64_t resumed = 0;
-  if (journalOpen) {
-    const JournalContents j = readJournal(readWhole(journalName, "the journal"), header);
-    if (!j.error.empty()) reportFatal("cannot resume from " + shownName(journalName) + ": " + j.error);
-    if (j.droppedLast) {
-      std::cerr << kProgram << ": the last record of " << shownName(journalName) << " was damaged and is dropped" << std::endl;
-    }
-    journal.keepOnly(j.keptBytes);
-    total = j.total;
-    done = j.done;
-    resumed = j.doneCount;
-    std::cerr << kProgram << ": resuming, " << resumed << " of " << units << " units done" << std::endl;
-  } else if (!journal.create(journalName, header)) {
-    reportFatal("the journal " + shownName(journalName) + " exists: --resume continues it");
+  header.format = plan.format;
+  header.method = plan.method;
+  if (catalogued) header.catalogue = filter.spec();
+  if (o.check > 0) {
+    // The check compares counts only, whatever catalogue the run wrote.
+    int format = 0;
+    CensusMethod method{};
+    journalFormatOf(plan.bytes, format, method, &header.catalogue);
+    return runCheck(census, o, journalName, plan.bytes, header);
   }
-
-  std::vector<std::int64_t> todo;
-  for (std::int64_t u = 0; u < units; ++u) {
-    if (!done[static_cast<std::size_t>(u)]) todo.push_back(u);
-  }
-  std::vector<std::unique_ptr<CensusWorkspace>> ws;
-  for (int w = 0; w < o.threads; ++w) ws.push_back(census.makeWorkspace());
-  const std::int64_t loopStart = monotonicMillis();
-  std::int64_t lastReport = loopStart;
-  std::int64_t finished = 0;
-  const CensusDeliver deliver = [&](std::int64_t unit, const CensusCounts& counts) {
-    journal.append(journalRecord(unit, counts));
-    total.add(counts);
-    ++finished;
-    const std::int64_t now = monotonicMillis();
-    if (now - lastReport >= 10000 || finished == static_cast<std::int64_t>(todo.size())) {
-      lastReport = now;
-      const double seconds = static_cast<double>(now - loopStart) / 1000.0;
-      const double rate = static_cast<double>(finished) / std::max(seconds, 1e-3);
-      const auto left = static_cast<double>(static_cast<std::int64_t>(todo.size()) - finished);
-      std::cerr << kProgram << ": " << (resumed + finished) << "/" << units << " units, " << rate
-                << " units/s, about " << durationText(left / std::max(rate, 1e-9)) << " left" << std::endl;
-    }
-  };
-  UnitsOutcome spread;
-  if (group.size > 1) {
-    spread = runCensusOverRanks(census, todo, o.threads, gInterrupted, deliver);
-  } else {
-    runOrdered<CensusCounts>(
-        o.threads, static_cast<std::int64_t>(todo.size()),
-        [&](std::int64_t j, CensusCounts& counts, int worker) {
-          census.runUnit(todo[static_cast<std::size_t>(j)], counts, *ws[static_cast<std::size_t>(worker)]);
-        },
-        [&](std::int64_t j, CensusCounts& counts) {
-          deliver(todo[static_cast<std::size_t>(j)], counts);
-          return !gInterrupted.load();
-        },
-        kOrderedWindowPerThread, false);
-  }
-  journal.close();
-  if (spread.end != UnitsEnd::Complete) std::cerr << kProgram << ": " << describeOutcome(spread) << std::endl;
-  if (resumed + finished < units) {
-    std::cerr << kProgram << ": interrupted after " << (resumed + finished) << " of " << units
-              << " units; the journal " << shownName(journalName) << " keeps them, --resume continues" << std::endl;
-    // Units may still be computing on this rank's threads.
-    if (group.size > 1) leaveProcess(spread.end == UnitsEnd::Failed ? kExitFatal : kExitInterrupted);
-    return kExitInterrupted;
-  }
-
-  // The journal's records do not hold the block-type strata, so units read
-  // back from it have none: the report leaves them out rather than show a part.
-  total.strata.clear();
-  const CensusFigures f = censusFigures(tab.ne, tab.N, o.k, total);
-  if (!f.failedCheck.empty()) reportFatal("self-check failed: " + f.failedCheck);
-  const double seconds = static_cast<double>(monotonicMillis() - start) / 1000.0;
-  Report report;
-  for (const std::string& line : censusReport(f, printable(o.list))) report << line << '\n';
-  report << "elapsed " << seconds << " s on " << o.threads << " threads"
-            << (group.size > 1 ? " on each of " + std::to_string(group.size) + " processes" : "")
-            << (resumed > 0 ? " (this run; " + std::to_string(resumed) + " units came from the journal)" : "") << "\n";
-  report.send();
-  if (!o.summary.empty()) {
-    OutputFile out;
-    if (!out.createExclusive(o.summary)) {
-      reportFatal("the summary file " + shownName(o.summary) + " exists; it is never overwritten");
-    }
-    out.write(summaryJson(f, o, seconds, resumed, units).dump(2) + "\n");
-    out.close();
-  }
-  return kExitOk;
+  return runCensus(census, o, catalogued ? &filter : nullptr, journal, plan, header, start);
 }
 
 }  // namespace equ

@@ -15,6 +15,8 @@
 #include "partcore/lookup.hpp"
 #include "support/closure-oracle.hpp"
 #include "support/part-tables.hpp"
+#include "platform/platform.hpp"
+#include "tools/partgen/partgen.hpp"
 
 namespace equ {
 namespace {
@@ -184,6 +186,19 @@ TEST(Census, WideNumbersAndBinomials) {
   EXPECT_EQ(wideText(binomial(3, 4)), "0");
 }
 
+JournalHeader headerOf(std::string list, std::uint64_t hash, std::int32_t n, std::int32_t N, std::int32_t k,
+                       std::int64_t units, CensusMethod method = CensusMethod::Orbits) {
+  JournalHeader h;
+  h.listName = std::move(list);
+  h.listHash = hash;
+  h.n = n;
+  h.N = N;
+  h.k = k;
+  h.units = units;
+  h.method = method;
+  return h;
+}
+
 CensusCounts sampleCounts() {
   CensusCounts c;
   c.clear(52);
@@ -192,6 +207,10 @@ CensusCounts sampleCounts() {
   c.nonAntichain = 7;
   c.sets = 120;
   c.orbits = 3;
+  c.sizeOrbits[4] = 2;
+  c.sizeOrbits[52] = 5;
+  c.strata[0x1a] = Stratum{9, 2, 300, 1, 4, 1};
+  c.strata[0x22] = Stratum{3, 0, 12, 0, 1, 0};
   return c;
 }
 
@@ -210,10 +229,92 @@ TEST(CensusJournal, RecordsReadBackWhole) {
   std::string changed = r.substr(0, r.size() - 1);
   changed[4] = changed[4] == '1' ? '2' : '1';
   EXPECT_FALSE(parseJournalRecord(changed, 52, unit, back));
+
+  // With a catalogue's mark, which a reader expecting one requires.
+  const CatalogueMark mark{123456, 0x0123456789abcdefULL};
+  const std::string marked = journalRecord(41, c, kJournalFormat, &mark);
+  CatalogueMark markBack;
+  ASSERT_TRUE(parseJournalRecord(marked.substr(0, marked.size() - 1), 52, unit, back, kJournalFormat, &markBack));
+  EXPECT_TRUE(markBack == mark && back == c);
+  EXPECT_FALSE(parseJournalRecord(r.substr(0, r.size() - 1), 52, unit, back, kJournalFormat, &markBack));
+  EXPECT_FALSE(parseJournalRecord(marked.substr(0, marked.size() - 1), 52, unit, back));
+
+  // The first format has neither orbit counts nor strata, and reads back as
+  // such; a record of one format is no record of the other.
+  const std::string old = journalRecord(41, c, kJournalFormatExtensions);
+  EXPECT_EQ(old.find(" q="), std::string::npos);
+  ASSERT_TRUE(parseJournalRecord(old.substr(0, old.size() - 1), 52, unit, back, kJournalFormatExtensions));
+  EXPECT_TRUE(back.sizes == c.sizes && back.strata.empty() && back.sizeOrbits[52] == 0 && back.sets == c.sets);
+  EXPECT_FALSE(parseJournalRecord(old.substr(0, old.size() - 1), 52, unit, back));
+  EXPECT_FALSE(parseJournalRecord(r.substr(0, r.size() - 1), 52, unit, back, kJournalFormatExtensions));
+}
+
+// A journal of the first format, as the Part(8) census wrote it and keeps it
+// under results/: still read, unit for unit, to the committed figures.
+TEST(CensusJournal, ReadsTheCommittedFirstFormatJournal) {
+  const std::string name = std::string(EQUSPAN_TEST_DATA) + "/../../results/census-p8/p8_k4.json.journal";
+  std::string bytes;
+  ASSERT_EQ(readWholeFile(name, std::size_t{1} << 30, bytes), FileRefusal::None) << name;
+  int format = 0;
+  CensusMethod method = CensusMethod::Orbits;
+  ASSERT_TRUE(journalFormatOf(bytes, format, method));
+  EXPECT_EQ(format, kJournalFormatExtensions);
+  EXPECT_EQ(method, CensusMethod::Extensions);
+  JournalHeader h = headerOf("p8.txt", fnv64(partitionListText(8)), 8, 4140, 4, 6831);
+  h.format = kJournalFormatExtensions;
+  h.method = CensusMethod::Extensions;
+  const JournalContents j = readJournal(bytes, h);
+  ASSERT_EQ(j.error, "");
+  EXPECT_EQ(j.doneCount, 6831);
+  const CensusFigures f = censusFigures(8, 4140, 4, j.total, CensusMethod::Extensions);
+  EXPECT_EQ(f.failedCheck, "");
+  EXPECT_EQ(wideText(f.g), "200944391760");
+  EXPECT_EQ(wideText(f.S), "2446145218048161");
+  EXPECT_EQ(wideText(f.nonAntichain), "48787200");
+  // Read as the second format, it is refused by name.
+  EXPECT_NE(readJournal(bytes, headerOf("p8.txt", h.listHash, 8, 4140, 4, 6831)).error.find("first format"),
+            std::string::npos);
+}
+
+// With a catalogue every record vouches for the catalogue's length: a record
+// beyond what the file holds ends the reading there, one whose catalogue
+// shrinks is refused.
+TEST(CensusJournal, RecordsMarkTheCatalogue) {
+  JournalHeader h = headerOf("p5.txt", 0x1234, 5, 52, 4, 10);
+  h.catalogue = "tsv:generating";
+  const CatalogueMark start{10, 1}, m1{50, 2}, m2{90, 3}, shrunk{40, 4};
+  const std::string head = journalHeaderLine(h);
+  const std::string r1 = journalRecord(1, sampleCounts(), kJournalFormat, &m1);
+  const std::string r2 = journalRecord(2, sampleCounts(), kJournalFormat, &m2);
+  JournalContents j = readJournal(head + r1 + r2, h, start, 90);
+  EXPECT_EQ(j.error, "");
+  EXPECT_EQ(j.doneCount, 2);
+  EXPECT_TRUE(j.catalogue == m2);
+  j = readJournal(head + r1 + r2, h, start, 89);
+  EXPECT_EQ(j.doneCount, 1);
+  EXPECT_EQ(j.beyondCatalogue, 1);
+  EXPECT_EQ(j.keptBytes, head.size() + r1.size());
+  EXPECT_TRUE(j.catalogue == m1);
+  j = readJournal(head, h, start, 10);
+  EXPECT_TRUE(j.catalogue == start);
+  EXPECT_NE(readJournal(head + r2 + journalRecord(1, sampleCounts(), kJournalFormat, &shrunk), h, start, 90).error,
+            "");
+  // A record without a mark, and a journal of another catalogue or none.
+  EXPECT_NE(readJournal(head + journalRecord(1, sampleCounts()) + r2, h, start, 90).error, "");
+  JournalHeader other = h;
+  other.catalogue = "json:generating";
+  EXPECT_NE(readJournal(head + r1, other, start, 90).error.find("with the catalogue tsv:generating"), std::string::npos);
+  other.catalogue.clear();
+  EXPECT_NE(readJournal(head + r1, other).error, "");
+  std::string spec;
+  int format = 0;
+  CensusMethod method{};
+  ASSERT_TRUE(journalFormatOf(head, format, method, &spec));
+  EXPECT_EQ(spec, "tsv:generating");
 }
 
 TEST(CensusJournal, ReadsFinishedUnitsAndRefusesOthersJournals) {
-  JournalHeader h{"p5.txt", 0x1234, 5, 52, 4, 10};
+  JournalHeader h = headerOf("p5.txt", 0x1234, 5, 52, 4, 10);
   const std::string head = journalHeaderLine(h);
   const std::string r1 = journalRecord(1, sampleCounts()), r7 = journalRecord(7, sampleCounts());
 
@@ -235,17 +336,18 @@ TEST(CensusJournal, ReadsFinishedUnitsAndRefusesOthersJournals) {
   EXPECT_EQ(j.keptBytes, head.size() + r1.size());
 
   // A list name with a line end still makes a one-line header.
-  const JournalHeader odd{"odd\nname.txt", 0x1234, 5, 52, 4, 10};
+  const JournalHeader odd = headerOf("odd\nname.txt", 0x1234, 5, 52, 4, 10);
   EXPECT_EQ(readJournal(journalHeaderLine(odd) + r1, odd).doneCount, 1);
 
   struct Refused { const char* why; std::string bytes; JournalHeader expected; };
   const Refused refused[] = {
-      {"other k", head + r1, JournalHeader{"p5.txt", 0x1234, 5, 52, 3, 10}},
-      {"other list file", head + r1, JournalHeader{"p5.txt", 0x9999, 5, 52, 4, 10}},
-      {"other n", head + r1, JournalHeader{"p6.txt", 0x1234, 6, 203, 4, 10}},
+      {"other k", head + r1, headerOf("p5.txt", 0x1234, 5, 52, 3, 10)},
+      {"other list file", head + r1, headerOf("p5.txt", 0x9999, 5, 52, 4, 10)},
+      {"other n", head + r1, headerOf("p6.txt", 0x1234, 6, 203, 4, 10)},
       {"damaged record before the last", head + r1.substr(0, 20) + "\n" + r7, h},
       {"unit twice", head + r1 + r1, h},
       {"unit beyond the list", head + journalRecord(10, sampleCounts()), h},
+      {"other method", head + r1, headerOf("p5.txt", 0x1234, 5, 52, 4, 10, CensusMethod::Extensions)},
       {"not a journal", "kspan-census summary\n", h},
       {"empty", "", h},
   };
@@ -341,6 +443,49 @@ TEST(CensusByOrbits, EqualsTheExtensionsAndEverySetByBruteForce) {
     const BruteOrbits b = bruteOrbits(e, c.k);
     EXPECT_EQ(orbits.sizeOrbits, b.sizeOrbits);
     EXPECT_TRUE(orbits.strata == b.strata);
+  }
+}
+
+// The orbits a unit lists: one set of each orbit of k-sets, with its size,
+// stabiliser, block type and comparability as the library finds them.
+TEST(CensusByOrbits, ListsOneRepresentativePerOrbit) {
+  for (const auto& [n, k] : {std::pair{4, 3}, std::pair{5, 3}, std::pair{5, 4}}) {
+    SCOPED_TRACE("n=" + std::to_string(n) + " k=" + std::to_string(k));
+    const Equ e(n);
+    const Renamings r(e);
+    const ClosureEngine engine(e);
+    const Census census(engine, k, CensusMethod::Orbits);
+    auto ws = census.makeWorkspace();
+    ws->listOrbits = true;
+    CensusCounts unit;
+    std::set<std::vector<std::int32_t>> orbits;
+    Wide sets = 0;
+    std::uint64_t listed = 0, expected = 0;
+    for (std::int64_t u = 0; u < census.unitCount(); ++u) {
+      census.runUnit(u, unit, *ws);
+      for (const std::uint64_t c : unit.sizeOrbits) expected += c;
+      for (const CensusOrbit& o : ws->closed) {
+        const std::vector<std::int32_t> set(o.members, o.members + k);
+        ++listed;
+        sets += o.orbitSize;
+        EXPECT_TRUE(orbits.insert(r.orbit(set).representative).second);
+        EXPECT_EQ(o.size, spanSize(e, set));
+        EXPECT_EQ(o.antichain, comparablePairs(e, set).empty());
+        EXPECT_EQ(o.orbitSize * o.stabiliser, r.count());
+        std::vector<std::uint32_t> blocks;
+        for (const std::int32_t x : set) blocks.push_back(static_cast<std::uint32_t>(e.blockCount(x)));
+        std::sort(blocks.begin(), blocks.end());
+        std::uint32_t type = 0;
+        for (const std::uint32_t c : blocks) type = type << 4 | c;
+        EXPECT_EQ(o.type, type);
+      }
+    }
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(wideText(sets), wideText(binomial(e.N(), k)));
+    // Off unless asked for.
+    ws->listOrbits = false;
+    census.runUnit(0, unit, *ws);
+    EXPECT_TRUE(ws->closed.empty());
   }
 }
 

@@ -86,6 +86,16 @@ TEST_F(CensusOverMpi, ARankKilledMidRunIsNamedAndTwoRanksResumeToTheSameFigures)
   EXPECT_NE(dir.read("out.txt").find("units came from the journal"), std::string::npos);
 }
 
+// The catalogue goes out in unit order from one process: under mpirun it is
+// refused before anything is written.
+TEST_F(CensusOverMpi, ACatalogueIsRefused) {
+  EXPECT_NE(shell(kMpirun + "2 " + kCensus + " p5.txt --catalogue=c.tsv"), 0);
+  EXPECT_NE(dir.read("err.txt").find("a catalogue is written by one process: run without mpirun"), std::string::npos)
+      << dir.read("err.txt");
+  EXPECT_EQ(dir.read("c.tsv"), "");
+  EXPECT_EQ(dir.read("p5_k4.journal"), "");
+}
+
 // A SIGTERM to one rank alone stops the whole run at once: rank 0 answers
 // that rank's stop as it tells the others, and every process has ended
 // within 2 s, with status 130 and the journal kept for --resume.

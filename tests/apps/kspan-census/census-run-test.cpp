@@ -14,7 +14,9 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "equspan/equspan.hpp"
 #include "partcore/census-journal.hpp"
+#include "partcore/engine.hpp"
 #include "support/fake-console.hpp"
 #include "support/pty-harness.hpp"
 #include "tools/partgen/partgen.hpp"
@@ -102,6 +104,242 @@ TEST_F(CensusRun, ReportsAndWritesTheSummary) {
   const Outcome again = run(dir, {"p5.txt", "--summary=s.json"});
   EXPECT_EQ(again.status, 1);
   EXPECT_NE(again.err.find("\"s.json\" exists"), std::string::npos) << again.err;
+}
+
+// The figures both methods share, from a summary.
+nlohmann::json sharedFigures(nlohmann::json j) {
+  for (const char* key : {"method", "set_orbits", "generating_orbits", "elapsed_seconds", "threads"}) j.erase(key);
+  for (auto& h : j["histogram"]) h.erase("orbits");
+  for (auto& s : j["strata"]) {
+    s.erase("orbits");
+    s.erase("generating_orbits");
+  }
+  return j;
+}
+
+TEST_F(CensusRun, BothMethodsGiveTheSameFigures) {
+  struct Case { const char* list; const char* k; std::uint64_t orbits, generating; };
+  // Part(5), k = 3 (no set generates) and Part(6), k = 4 by orbits: every figure of the
+  // extensions, and the orbit counts on top.
+  for (const Case& c : {Case{"p5.txt", "3", 380, 0}, Case{"p6.txt", "4", 121442, 1661}}) {
+    SCOPED_TRACE(std::string(c.list) + " " + c.k);
+    ASSERT_EQ(run(dir, {c.list, c.k, "--summary=o.json"}).status, 0);
+    const Outcome x = run(dir, {c.list, c.k, "--summary=x.json", "--method=extensions"});
+    ASSERT_EQ(x.status, 0) << x.err;
+    const nlohmann::json o = nlohmann::json::parse(dir.read("o.json")), e = nlohmann::json::parse(dir.read("x.json"));
+    EXPECT_EQ(o["method"], "orbits");
+    EXPECT_EQ(e["method"], "extensions");
+    EXPECT_EQ(sharedFigures(o), sharedFigures(e));
+    EXPECT_FALSE(e.contains("set_orbits"));
+    EXPECT_EQ(o["set_orbits"], c.orbits);
+    EXPECT_EQ(o["generating_orbits"], c.generating);
+    std::uint64_t orbits = 0, generating = 0;
+    for (const auto& h : o["histogram"]) orbits += h["orbits"].get<std::uint64_t>();
+    for (const auto& s : o["strata"]) generating += s["generating_orbits"].get<std::uint64_t>();
+    EXPECT_EQ(orbits, o["set_orbits"]);
+    EXPECT_EQ(generating, c.generating);
+    for (const char* f : {"o.json", "x.json", "o.json.journal", "x.json.journal"}) std::remove(dir.file(f).c_str());
+  }
+}
+
+// The catalogue's lines as fields, the header line left out.
+std::vector<std::vector<std::string>> tsvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    std::vector<std::string> fields;
+    std::istringstream f(line);
+    std::string field;
+    while (std::getline(f, field, '\t')) fields.push_back(field);
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+TEST_F(CensusRun, CataloguesTheOrbitsThatPass) {
+  // Every generating orbit of Part(6), k = 4: the census's count of them,
+  // orbit sizes adding up to g, and each set generating when the library
+  // closes it anew.
+  const Outcome r = run(dir, {"p6.txt", "--catalogue=gen.tsv", "--where", "generating", "--summary=s.json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = dir.read("gen.tsv");
+  EXPECT_EQ(text.substr(0, text.find('\n')), "members\tpartitions\tsize\torbit_size\tstabiliser\tantichain\ttype");
+  const auto rows = tsvRows(text);
+  EXPECT_EQ(rows.size(), 1661u);
+  const Equ e(6);
+  std::uint64_t sets = 0;
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 7u);
+    std::vector<std::int32_t> members;
+    std::istringstream m(row[0]);
+    std::string index;
+    while (std::getline(m, index, ',')) members.push_back(std::stoi(index));
+    ASSERT_EQ(members.size(), 4u);
+    EXPECT_EQ(spanSize(e, members), 203) << row[0];
+    EXPECT_EQ(row[2], "203");
+    // The block notation names the same partitions.
+    std::istringstream p(row[1]);
+    for (const std::int32_t x : members) {
+      std::string name;
+      p >> name;
+      EXPECT_EQ(e.parseIndex(name), x);
+    }
+    EXPECT_EQ(std::stoull(row[3]) * std::stoull(row[4]), 720u);
+    EXPECT_EQ(row[5] == "yes", comparablePairs(e, members).empty());
+    sets += std::stoull(row[3]);
+  }
+  EXPECT_EQ(sets, 1107900u);
+
+  // The generating non-antichains, as JSON lines; and two sizes at once.
+  ASSERT_EQ(run(dir, {"p6.txt", "--catalogue=na.jsonl", "--json", "--where", "generating", "non-antichain",
+                      "--summary=na.json"})
+                .status,
+            0);
+  std::istringstream lines(dir.read("na.jsonl"));
+  std::string line;
+  sets = 0;
+  while (std::getline(lines, line)) {
+    const nlohmann::json j = nlohmann::json::parse(line);
+    EXPECT_EQ(j["antichain"], false);
+    EXPECT_EQ(j["size"], 203);
+    EXPECT_EQ(j["partitions"].size(), 4u);
+    sets += j["orbit_size"].get<std::uint64_t>();
+  }
+  EXPECT_EQ(sets, 1800u);
+  ASSERT_EQ(run(dir, {"p5.txt", "3", "--catalogue=t.tsv", "--where=size>=40", "--where=type=1-2-3"}).status, 0);
+  for (const auto& row : tsvRows(dir.read("t.tsv"))) {
+    EXPECT_GE(std::stoi(row[2]), 40);
+    EXPECT_EQ(row[6], "1-2-3");
+  }
+
+  struct Case { const char* why; std::vector<std::string> args; const char* message; };
+  const Case refused[] = {
+      {"it exists", {"p6.txt", "--catalogue=gen.tsv", "--summary=z.json"}, "\"gen.tsv\" exists; it is never overwritten"},
+      {"an unknown condition", {"p5.txt", "--catalogue=c.tsv", "--where=big"}, "--where big: not one of"},
+      {"a type of other k", {"p5.txt", "--catalogue=c.tsv", "--where=type=1-2"}, "a type lists 4 block counts"},
+      {"no catalogue", {"p5.txt", "--where=generating"}, "belong to --catalogue"},
+      {"by extensions", {"p5.txt", "--catalogue=c.tsv", "--method=extensions"}, "a catalogue needs --method=orbits"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.why);
+    const Outcome bad = run(dir, c.args);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find(c.message), std::string::npos) << bad.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("c.tsv")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("p5_k4.journal")));
+}
+
+// Killed mid-run, a run with a catalogue resumes where its journal ends and
+// leaves the very file an uninterrupted run writes; a catalogue edited in
+// between is refused, not continued.
+TEST_F(CensusRun, AResumedCatalogueEqualsAnUninterruptedOne) {
+  const std::vector<std::string> args = {"p6.txt", "--where=size>=30", "--threads=2"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> a = args;
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  };
+  const Outcome w = run(dir, with({"--catalogue=whole.tsv", "--summary=whole.json"}));
+  ASSERT_EQ(w.status, 0) << w.err;
+  const std::string whole = dir.read("whole.tsv");
+  // The catalogue's length the journal's last whole record vouches for.
+  auto vouched = [&] {
+    const std::string j = dir.read("part.json.journal");
+    const std::size_t end = j.rfind('\n', j.size() - 2);
+    const std::size_t at = j.find(" c=", end == std::string::npos ? 0 : end);
+    return at == std::string::npos ? std::size_t{0} : std::stoul(j.substr(at + 3));
+  };
+  const std::size_t header = whole.find('\n') + 1;
+  Outcome stopped;
+  for (int attempt = 0; attempt < 10 && (stopped.status != 128 + SIGKILL || vouched() <= header); ++attempt) {
+    // A run that ended before the kill leaves its summary: gone too.
+    for (const char* f : {"part.tsv", "part.json", "part.json.journal"}) std::remove(dir.file(f).c_str());
+    const pid_t pid = start(dir, with({"--catalogue=part.tsv", "--summary=part.json"}));
+    while (lineCount(dir.read("part.json.journal")) < 40) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    kill(pid, SIGKILL);
+    stopped = finish(dir, pid);
+  }
+  ASSERT_EQ(stopped.status, 128 + SIGKILL);
+  const std::string journal = dir.read("part.json.journal");
+  const std::string part = dir.read("part.tsv");
+  ASSERT_LT(part.size(), whole.size());
+  const std::size_t length = vouched();
+  ASSERT_GT(length, header);
+
+  // Edited by hand inside what the journal vouches for: a member changed.
+  // (A file cut short is taken for a crash: the records beyond it are done again.)
+  std::remove(dir.file("part.tsv").c_str());
+  std::string edited = part;
+  edited[header] = edited[header] == '1' ? '2' : '1';
+  dir.write("part.tsv", edited);
+  const Outcome refused = run(dir, with({"--catalogue=part.tsv", "--summary=part.json", "--resume"}));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("is not what the census wrote"), std::string::npos) << refused.err;
+  EXPECT_EQ(dir.read("part.json.journal"), journal);
+
+  // As the kill left it, with lines beyond the last record: cut back and continued.
+  std::remove(dir.file("part.tsv").c_str());
+  dir.write("part.tsv", part + "1,2,3");
+  const Outcome resumed = run(dir, with({"--catalogue=part.tsv", "--summary=part.json", "--resume"}));
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_TRUE(dir.read("part.tsv") == whole);
+  EXPECT_EQ(figures(resumed.out), figures(w.out));
+
+  // Resumed without the catalogue, or with another filter: refused.
+  for (const char* f : {"part.json"}) std::remove(dir.file(f).c_str());
+  const Outcome other = run(dir, {"p6.txt", "--summary=part.json", "--resume"});
+  EXPECT_EQ(other.status, 1);
+  EXPECT_NE(other.err.find("made with the catalogue tsv:size>=30, this run is without one"), std::string::npos)
+      << other.err;
+}
+
+// A journal of the first format (extensions, no orbit counts or strata): a
+// --check reads it, and --resume goes on with it in its own format, saying so.
+TEST_F(CensusRun, GoesOnWithAJournalOfTheFirstFormat) {
+  const Outcome fresh = run(dir, {"p5.txt", "3", "--method=extensions", "--summary=x.json"});
+  ASSERT_EQ(fresh.status, 0) << fresh.err;
+  // The same journal as the first format wrote it, the later half of its units missing.
+  const Equ e(5);
+  const ClosureEngine engine(e);
+  const Census census(engine, 3, CensusMethod::Extensions);
+  JournalHeader h;
+  h.listName = "p5.txt";
+  h.listHash = fnv64(partitionListText(5));
+  h.n = 5;
+  h.N = 52;
+  h.k = 3;
+  h.units = census.unitCount();
+  h.format = kJournalFormatExtensions;
+  h.method = CensusMethod::Extensions;
+  std::string old = journalHeaderLine(h);
+  auto ws = census.makeWorkspace();
+  CensusCounts counts;
+  for (std::int64_t u = 0; u < census.unitCount() / 2; ++u) {
+    census.runUnit(u, counts, *ws);
+    old += journalRecord(u, counts, kJournalFormatExtensions);
+  }
+  ASSERT_EQ(old.find(" q="), std::string::npos);
+  dir.write("r.json.journal", old);
+  const Outcome check = run(dir, {"p5.txt", "3", "--summary=r.json", "--check=100"});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_NE(check.out.find("(first format, by extensions) (seed 1): all agree"), std::string::npos) << check.out;
+  const Outcome asked = run(dir, {"p5.txt", "3", "--summary=r.json", "--resume", "--method=orbits"});
+  EXPECT_EQ(asked.status, 1);
+  EXPECT_NE(asked.err.find("was made by extensions, not by orbits: leave out --method"), std::string::npos) << asked.err;
+  const Outcome resumed = run(dir, {"p5.txt", "3", "--resume", "--summary=r.json"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_NE(resumed.err.find("is of the first format"), std::string::npos) << resumed.err;
+  EXPECT_EQ(dir.read("r.json.journal").find(" q="), std::string::npos);
+  nlohmann::json a = nlohmann::json::parse(dir.read("x.json")), b = nlohmann::json::parse(dir.read("r.json"));
+  a.erase("strata");
+  for (const char* key : {"elapsed_seconds", "units_from_journal"}) {
+    a.erase(key);
+    b.erase(key);
+  }
+  EXPECT_EQ(a, b);
 }
 
 TEST_F(CensusRun, StoppedAndResumedEqualsAnUninterruptedRun) {
