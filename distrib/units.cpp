@@ -244,9 +244,13 @@ enum Tag : int {
   kTagResult = 2,    // -> 0: id, bytes
   kTagFailed = 3,    // -> 0: id, message
   kTagStopping = 4,  // -> 0: a stop of the sender's own, or its answer to a stop
-  kTagAssign = 5,    // 0 ->: id, or -1: no unit left for that slot
+  kTagAssign = 5,    // 0 ->: id, or kNoUnit: no unit left for that slot
   kTagStop = 6,      // 0 ->: stop now
 };
+
+// An id no unit has: the assignment of "nothing left", and what a message
+// too short to hold an id reads as.
+constexpr std::int64_t kNoUnit = -1;
 
 struct Message {
   int source = 0;
@@ -261,7 +265,7 @@ std::string idBytes(std::int64_t id) {
 }
 
 std::int64_t idOf(std::string_view body) {
-  std::int64_t id = -1;
+  std::int64_t id = kNoUnit;
   if (body.size() >= sizeof id) std::memcpy(&id, body.data(), sizeof id);
   return id;
 }
@@ -357,7 +361,7 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
   auto assign = [&](int rank) {
     const std::optional<std::int64_t> id = ledger.take(rank);
     if (!id) ++peer(rank).retired;
-    sendTo(rank, kTagAssign, idBytes(id.value_or(-1)));
+    sendTo(rank, kTagAssign, idBytes(id.value_or(kNoUnit)));
   };
   auto accept = [&](int rank, std::int64_t id, std::string_view bytes) {
     if (!ledger.holds(rank, id)) {
@@ -489,7 +493,7 @@ UnitsOutcome work(const UnitRun& run, const UnitsOptions& options) {
       progress = true;
       if (m->tag == kTagAssign) {
         const std::int64_t id = idOf(m->body);
-        if (id < 0) {
+        if (id < 0) {  // kNoUnit: no id is negative
           --live;
         } else if (!toldStopping) {
           pool.push(id);
@@ -538,8 +542,6 @@ int envInt(const char* name, int otherwise) {
 #endif
 
 }  // namespace
-
-bool builtWithMpi() { return EQUSPAN_MPI != 0; }
 
 const ProcessGroup& processGroup() { return group; }
 

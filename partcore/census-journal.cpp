@@ -219,10 +219,6 @@ void JournalFile::append(std::string_view record) {
   }
 }
 
-void JournalFile::sync() {
-  if (file_.isOpen()) file_.sync();
-}
-
 void JournalFile::close() {
   if (!file_.isOpen()) return;
   file_.sync();

@@ -61,7 +61,6 @@ class JournalFile {
   // Drops what follows the intact records (readJournal's keptBytes).
   void keepOnly(std::uint64_t keptBytes);
   void append(std::string_view record);
-  void sync();
   void close();
 
   static constexpr std::int64_t kSyncMillis = 5000;

@@ -281,7 +281,7 @@ void OutputFile::write(std::string_view text) {
   if (fd_ < 0) errorStop("File not open");
   if (hashKnown_) hash_ = hashBytes(text, hash_);
   buffer_.append(text);
-  if (buffer_.size() >= (1u << 16)) drain();
+  if (buffer_.size() >= kBufferBytes) drain();
 }
 
 void OutputFile::drain() {
@@ -419,7 +419,7 @@ bool hashFilePrefix(const std::string& name, std::int64_t length, std::uint64_t&
 
 std::int64_t regularFileSize(const std::string& name) {
   struct stat st {};
-  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kNoSuchFile;
   return static_cast<std::int64_t>(st.st_size);
 }
 
@@ -547,7 +547,7 @@ std::string messageOfCurrentException() {
 }
 
 namespace {
-std::atomic<int> gThreadStartsLeft{-1};
+std::atomic<int> gThreadStartsLeft{kUnlimitedThreadStarts};
 }
 
 void limitThreadStarts(int count) { gThreadStartsLeft = count; }

@@ -169,8 +169,12 @@ class OutputFile : public Sink {
   // Takes the lock on fd_; false when another open file holds it.
   bool lock();
   void rehash(std::int64_t length);
+  // The length of a checkpoint not taken: no cut back ever lands on it.
+  static constexpr std::int64_t kNoCheckpoint = -1;
+  // Written bytes are held back until this many have gathered.
+  static constexpr std::size_t kBufferBytes = std::size_t{1} << 16;
   struct Checkpoint {
-    std::int64_t length = -1;
+    std::int64_t length = kNoCheckpoint;
     std::uint64_t hash = 0;
   };
   int fd_ = -1;
@@ -199,7 +203,8 @@ FileRefusal readWholeFile(const std::string& name, std::size_t maxBytes, std::st
 // pieces (as OutputFile::contentHash has it); false when the file is shorter
 // or cannot be opened.
 bool hashFilePrefix(const std::string& name, std::int64_t length, std::uint64_t& hash);
-// The size of a regular file, -1 when there is none of that name.
+// The size of a regular file, kNoSuchFile when there is none of that name.
+inline constexpr std::int64_t kNoSuchFile = -1;
 std::int64_t regularFileSize(const std::string& name);
 // Removes a file; a file already gone is no failure.
 void removeFile(const std::string& name);
@@ -239,7 +244,9 @@ std::string messageOfCurrentException();
 
 // Test seam for thread starts: after limitThreadStarts(k) only k more starts
 // succeed and the rest fail as a system out of threads would fail them
-// (std::system_error, resource_unavailable_try_again); -1 lifts the limit.
+// (std::system_error, resource_unavailable_try_again); kUnlimitedThreadStarts
+// (or any negative count) lifts the limit.
+inline constexpr int kUnlimitedThreadStarts = -1;
 void limitThreadStarts(int count);
 // Called before each thread start; throws as above once the limit is spent.
 void checkThreadStart();

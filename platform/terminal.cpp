@@ -28,6 +28,9 @@ volatile std::sig_atomic_t gSettingsSaved = 0;
 volatile std::sig_atomic_t gKeyModeOn = 0;
 
 constexpr unsigned char kEsc = 0x1b;
+// What the next byte of standard input is once the input has ended (or
+// failed): no byte has that value.
+constexpr int kInputEnded = -1;
 
 std::int64_t monotonicNanos() {
   timespec ts{};
@@ -100,7 +103,7 @@ class TerminalConsole final : public Console {
     bool any = false;
     for (;;) {
       const int c = next();
-      if (c < 0) break;
+      if (c == kInputEnded) break;
       if (skipLineFeed_) {
         skipLineFeed_ = false;
         if (c == '\n') continue;
@@ -240,7 +243,7 @@ class TerminalConsole final : public Console {
       for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, buf_, sizeof buf_);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return -1;
+        if (n <= 0) return kInputEnded;
         len_ = static_cast<std::size_t>(n);
         break;
       }
