@@ -10,7 +10,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/platform.hpp"
+#include "platform/console.hpp"
+#include "platform/error-stop.hpp"
 
 namespace equ {
 
@@ -282,6 +283,23 @@ void restoreTerminal() {
   if (gKeyModeOn && gSettingsSaved) {
     gKeyModeOn = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &gSavedSettings);
+  }
+}
+
+void waitForEnter() {
+  std::string ignored;
+  console().readLine(ignored);  // an ended input counts as Enter
+}
+
+void writeStandardOutput(std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      errorStop(ioErrorMessage(errno));
+    }
+    done += static_cast<std::size_t>(n);
   }
 }
 
