@@ -113,14 +113,14 @@ FileRefusal readWholeFile(const std::string& name, std::size_t maxBytes, std::st
 bool hashFilePrefix(const std::string& name, std::int64_t length, std::uint64_t& hash) {
   int fd = -1;
   if (openRegularFile(name, O_RDONLY, fd) != FileRefusal::None) return false;
-  std::uint64_t h = OutputFile::kHashSeed;
+  std::uint64_t h = kFnv64Seed;
   std::int64_t left = length;
   static thread_local char chunk[1 << 16];
   while (left > 0) {
     const ssize_t n = ::read(fd, chunk, static_cast<std::size_t>(std::min<std::int64_t>(left, sizeof chunk)));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    h = OutputFile::hashBytes(std::string_view(chunk, static_cast<std::size_t>(n)), h);
+    h = fnv64(std::string_view(chunk, static_cast<std::size_t>(n)), h);
     left -= n;
   }
   ::close(fd);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/hash.hpp"
 #include "platform/text.hpp"
 
 namespace equ {
@@ -59,9 +60,8 @@ class TextReader {
 // the start, so that a journal can vouch for what a file held at a point.
 class OutputFile : public Sink {
  public:
-  static constexpr std::uint64_t kHashSeed = 14695981039346656037ull;
-  // FNV-1a of bytes, going on from hash.
-  static std::uint64_t hashBytes(std::string_view bytes, std::uint64_t hash = kHashSeed);
+  // The hash contentHash keeps: fnv64 of bytes, going on from hash.
+  static std::uint64_t hashBytes(std::string_view bytes, std::uint64_t hash = kFnv64Seed) { return fnv64(bytes, hash); }
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -125,7 +125,7 @@ class OutputFile : public Sink {
     std::uint64_t hash = 0;
   };
   int fd_ = -1;
-  std::uint64_t hash_ = kHashSeed;
+  std::uint64_t hash_ = kFnv64Seed;
   bool hashKnown_ = true;  // false until hash_ is read back from the file
   Checkpoint checkpoint_;
   bool committed_ = false;

@@ -22,14 +22,6 @@ OutputFile::~OutputFile() {
   }
 }
 
-std::uint64_t OutputFile::hashBytes(std::string_view bytes, std::uint64_t hash) {
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
 bool OutputFile::lock() {
   while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
@@ -61,7 +53,7 @@ bool OutputFile::createExclusive(const std::string& name) {
   drained_ = 0;
   name_ = name;
   buffer_.clear();
-  hash_ = kHashSeed;
+  hash_ = kFnv64Seed;
   hashKnown_ = true;
   checkpoint_ = {};
   return true;
@@ -117,16 +109,16 @@ std::uint64_t OutputFile::contentHash() {
 
 void OutputFile::rehash(std::int64_t length) {
   const std::int64_t onDisk = std::min(length, drained_);
-  std::uint64_t hash = kHashSeed;
+  std::uint64_t hash = kFnv64Seed;
   if (onDisk > 0 && !hashFilePrefix(name_, onDisk, hash)) errorStop("Disk read or write error");
   const auto buffered = static_cast<std::size_t>(std::max<std::int64_t>(length - onDisk, 0));
-  hash_ = hashBytes(std::string_view(buffer_).substr(0, buffered), hash);
+  hash_ = fnv64(std::string_view(buffer_).substr(0, buffered), hash);
   hashKnown_ = true;
 }
 
 void OutputFile::write(std::string_view text) {
   if (fd_ < 0) errorStop("File not open");
-  if (hashKnown_) hash_ = hashBytes(text, hash_);
+  if (hashKnown_) hash_ = fnv64(text, hash_);
   buffer_.append(text);
   if (buffer_.size() >= kBufferBytes) drain();
 }
