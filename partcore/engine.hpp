@@ -165,13 +165,14 @@ class ClosureEngine {
   static constexpr std::int32_t kTableLimit = 4140;
   // Largest N for which a row (closeTriple, closeRow, scanPair) records its
   // closures: two N x N bit tables a thread, 112 MB for Part(9). The records
-  // make Part(9)'s rows of large sublattices tens of times faster.
+  // spare a row the closures it has found before, which is most of the work
+  // of a row of large sublattices.
   static constexpr std::int32_t kRecordLimit = 21147;
   // Whether building the tables pays for a run of about `sets` closures of
-  // random sets: always for N <= 877, where they take a few milliseconds;
-  // up to kTableLimit (Part(8)) once the run is long enough for the time the
-  // tables save the closures to exceed the time to build them. The README
-  // gives the measurements behind the threshold.
+  // random sets: always up to Part(7) (N <= 877), where they are small and
+  // quick to build; up to kTableLimit (Part(8)) once the run is long enough
+  // for the time the tables save the closures to exceed the time to build
+  // them, which is about where `sets` reaches the bound below.
   static bool tablesPay(std::int32_t N, std::int64_t sets) { return N <= 877 || (N <= kTableLimit && sets >= 1500); }
 
  private:

@@ -1,5 +1,6 @@
 // terminal.cpp - the console on standard input and output: line reads, direct
-// writes, and a single-key mode for runs whose polls never wait and cost nanoseconds.
+// writes, and a single-key mode for runs whose polls never wait and are cheap
+// enough for the innermost loop.
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
