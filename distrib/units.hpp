@@ -43,7 +43,6 @@ class UnitLedger {
   // Every unit handed out and not finished, by rank, then id.
   std::vector<LostUnit> held() const;
   bool allFinished() const { return next_ == order_.size() && holder_.empty(); }
-  std::int64_t waiting() const { return static_cast<std::int64_t>(order_.size() - next_); }
 
  private:
   std::vector<std::int64_t> order_;
@@ -60,7 +59,6 @@ struct ProcessGroup {
   std::string problem;   // set when the launch cannot work: tell the user and end with status 1
 };
 
-bool builtWithMpi();
 // Starts MPI when the environment says mpirun (or srun) launched the process,
 // never otherwise: a plain run pays nothing for it. Call once, first in main,
 // before any thread starts.

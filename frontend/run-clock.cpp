@@ -40,8 +40,6 @@ std::string runClockText(const RunClock& clock) {
          std::to_string(clock.second) + "." + std::to_string(clock.millisecond);
 }
 
-void writeRunClock(Sink& sink, const RunClock& clock) { sink.write(runClockText(clock)); }
-
 void writeStartLine(const RunClock& start) { writeClockLine("Computation starts at ", start); }
 
 void writeEndLine(const RunClock& end) { writeClockLine("Computation terminated at ", end); }

@@ -20,7 +20,6 @@ struct RunClock {
 RunClock readRunClock();
 // "9:5:7.42": no padding anywhere, the milliseconds included.
 std::string runClockText(const RunClock& clock);
-void writeRunClock(Sink& sink, const RunClock& clock);
 // "Computation starts at " clock notice: console (notice with its full stop),
 // then the output file (without it).
 void writeStartLine(const RunClock& start);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "partcore/journal.hpp"
 #include "platform/platform.hpp"
 
 namespace equ {
@@ -18,65 +19,7 @@ std::string_view methodName(CensusMethod method) {
   return method == CensusMethod::Orbits ? "orbits" : "extensions";
 }
 
-std::string hex16(std::uint64_t v) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string s(16, '0');
-  for (int i = 15; i >= 0; --i) {
-    s[static_cast<std::size_t>(i)] = kDigits[v & 15u];
-    v >>= 4;
-  }
-  return s;
-}
-
-// Reads decimal digits (at least one) into value; advances text.
-bool takeWide(std::string_view& text, Wide& value) {
-  std::size_t i = 0;
-  Wide v = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    const Wide next = v * 10 + static_cast<Wide>(text[i] - '0');
-    if (next / 10 != v) return false;
-    v = next;
-    ++i;
-  }
-  if (i == 0) return false;
-  value = v;
-  text.remove_prefix(i);
-  return true;
-}
-
-bool takeWord(std::string_view& text, std::string_view word) {
-  if (text.substr(0, word.size()) != word) return false;
-  text.remove_prefix(word.size());
-  return true;
-}
-
-template <class Int>
-bool takeInt(std::string_view& text, Int& value) {
-  Wide w = 0;
-  if (!takeWide(text, w) || w > static_cast<Wide>(std::numeric_limits<Int>::max())) return false;
-  value = static_cast<Int>(w);
-  return true;
-}
-
-// "name=value" fields of the header, in order.
-bool takeField(std::string_view& text, std::string_view name, std::string_view& value) {
-  if (!takeWord(text, name) || !takeWord(text, "=")) return false;
-  const std::size_t end = text.find(' ');
-  value = text.substr(0, end);
-  text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-  return true;
-}
-
 }  // namespace
-
-std::uint64_t fnv64(std::string_view bytes, std::uint64_t seed) {
-  std::uint64_t h = seed;
-  for (const char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
 
 namespace {
 
@@ -338,49 +281,14 @@ JournalContents readJournal(const std::string& bytes, const JournalHeader& expec
   return j;
 }
 
-JournalFile::~JournalFile() { close(); }
-
 bool JournalFile::create(const std::string& name, const JournalHeader& header) {
-  close();
-  if (!file_.createExclusive(name)) return false;
+  if (!writer_.create(name)) return false;
   // The journal holds finished work from its first record on: it is kept
   // whatever ends the run.
-  file_.commit();
-  file_.write(journalHeaderLine(header));
-  file_.sync();
+  writer_.commit();
+  writer_.append(journalHeaderLine(header));
+  writer_.sync();
   return true;
-}
-
-FileRefusal JournalFile::openExisting(const std::string& name) {
-  close();
-  return file_.openExisting(name);
-}
-
-void JournalFile::keepOnly(std::uint64_t keptBytes) {
-  if (!file_.isOpen()) errorStop("File not open");
-  // A damaged last record is cut off, so the next record starts a line of its own.
-  file_.cutBack(static_cast<std::int64_t>(keptBytes));
-  file_.sync();
-}
-
-void JournalFile::append(std::string_view record) {
-  if (!file_.isOpen()) errorStop("File not open");
-  file_.write(record);
-  if (file_.syncDue(kSyncMillis)) {
-    file_.sync();
-  } else {
-    file_.flush();
-  }
-}
-
-void JournalFile::sync() {
-  if (file_.isOpen()) file_.sync();
-}
-
-void JournalFile::close() {
-  if (!file_.isOpen()) return;
-  file_.sync();
-  file_.close();
 }
 
 }  // namespace equ

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "partcore/census.hpp"
+#include "partcore/journal.hpp"
 #include "platform/platform.hpp"
 
 namespace equ {
@@ -46,9 +47,6 @@ struct CatalogueMark {
 // empty for none); false when it is no census journal header.
 bool journalFormatOf(std::string_view bytes, int& format, CensusMethod& method, std::string* catalogue = nullptr);
 
-// FNV-1a, 64 bits.
-std::uint64_t fnv64(std::string_view bytes, std::uint64_t seed = 14695981039346656037ull);
-
 std::string journalHeaderLine(const JournalHeader& header);
 // One finished unit, a whole line with its line end, in the given format;
 // with the catalogue's mark after the unit's lines when there is one.
@@ -81,31 +79,25 @@ struct JournalContents {
 JournalContents readJournal(const std::string& bytes, const JournalHeader& expected,
                             CatalogueMark catalogueStart = {}, std::int64_t catalogueSize = -1);
 
-// The journal file: created exclusively, or opened to go on (under its lock,
-// so that no second run appends to it), read, and cut back to its intact
-// records; records are appended whole and synced to the disk at most every
-// syncMillis and on close. Failures are the platform's error stop.
+// The journal file (see JournalWriter): created with its header and kept
+// from then on, or opened to go on, read, and cut back to its intact records.
 class JournalFile {
  public:
-  JournalFile() = default;
-  JournalFile(const JournalFile&) = delete;
-  JournalFile& operator=(const JournalFile&) = delete;
-  ~JournalFile();
   // False when the name exists already.
   bool create(const std::string& name, const JournalHeader& header);
   // Opens an existing journal at its end; Busy when another run has it open
   // to write. Read it (readJournal) only once this has succeeded.
-  FileRefusal openExisting(const std::string& name);
+  FileRefusal openExisting(const std::string& name) { return writer_.openExisting(name); }
   // Drops what follows the intact records (readJournal's keptBytes).
-  void keepOnly(std::uint64_t keptBytes);
-  void append(std::string_view record);
-  void sync();
-  void close();
+  void keepOnly(std::uint64_t keptBytes) { writer_.keepOnly(static_cast<std::int64_t>(keptBytes)); }
+  void append(std::string_view record) { writer_.append(record); }
+  void sync() { writer_.sync(); }
+  void close() { writer_.close(); }
 
   static constexpr std::int64_t kSyncMillis = 5000;
 
  private:
-  OutputFile file_;
+  JournalWriter writer_{kSyncMillis};
 };
 
 }  // namespace equ

@@ -71,8 +71,10 @@ struct ScanRecords {
   LineVector<std::int32_t> completesTouched;
   LineVector<std::int32_t> spare;
   std::uint32_t row = 0;
-  std::int32_t pairFirst = -1;   // the ids {i1, i2} that completes is for
-  std::int32_t pairSecond = -1;
+  // No id: completes is for no pair yet.
+  static constexpr std::int32_t kNoId = -1;
+  std::int32_t pairFirst = kNoId;  // the ids {i1, i2} that completes is for
+  std::int32_t pairSecond = kNoId;
 };
 
 // Per-thread scratch. Everything is sized by the engine that made it and
@@ -152,12 +154,9 @@ class ClosureEngine {
   // (1..N when they generate Equ(n)); returns its size.
   std::int32_t closeSetElements(const std::int32_t* indices, int k, EngineWorkspace& ws,
                                 std::vector<std::int32_t>& elements) const;
-  std::int32_t indexOfId(std::int32_t id) const { return indexOfId_[static_cast<std::size_t>(id)]; }
-  std::int32_t idOfIndex(std::int32_t index) const { return idOfIndex_[static_cast<std::size_t>(index)]; }
 
   const Equ& equ() const { return equ_; }
   std::int32_t elementCount() const { return n_; }
-  std::int32_t partitionCount() const { return N_; }
   // True when meets and joins come from precomputed tables (small n).
   bool usesTables() const { return pairTable_ != nullptr; }
 
@@ -166,13 +165,14 @@ class ClosureEngine {
   static constexpr std::int32_t kTableLimit = 4140;
   // Largest N for which a row (closeTriple, closeRow, scanPair) records its
   // closures: two N x N bit tables a thread, 112 MB for Part(9). The records
-  // make Part(9)'s rows of large sublattices tens of times faster.
+  // spare a row the closures it has found before, which is most of the work
+  // of a row of large sublattices.
   static constexpr std::int32_t kRecordLimit = 21147;
   // Whether building the tables pays for a run of about `sets` closures of
-  // random sets: always for N <= 877, where they take a few milliseconds;
-  // up to kTableLimit (Part(8)) once the run is long enough for the time the
-  // tables save the closures to exceed the time to build them. The README
-  // gives the measurements behind the threshold.
+  // random sets: always up to Part(7) (N <= 877), where they are small and
+  // quick to build; up to kTableLimit (Part(8)) once the run is long enough
+  // for the time the tables save the closures to exceed the time to build
+  // them, which is about where `sets` reaches the bound below.
   static bool tablesPay(std::int32_t N, std::int64_t sets) { return N <= 877 || (N <= kTableLimit && sets >= 1500); }
 
  private:

@@ -20,12 +20,12 @@ namespace {
 constexpr std::int32_t kScanMaxElements = 7;  // 7! renamings; the scan holds at most Part(7)
 
 // A row that finds sizes of its canonical triple unknown finds all unknown
-// ones at once when they are at most this many times its own. Measured on
-// ranges of Part(7): up to 4 a range from 700 finds the same 10.6 million
-// sizes as with 1 (8 finds 18.8 million, 16 finds 45 million). A whole scan
-// fills every triple at its first row instead (wholeTriples_): in pieces it
-// cost 4 % more instructions, as an extension among few others makes less
-// use of the closures found before it.
+// ones at once when they are at most this many times its own: a range that
+// starts late then finds no more sizes than it would one row at a time, and
+// a larger bound has it find sizes its rows never ask for. A whole scan
+// fills every triple at its first row instead (wholeTriples_): filled in
+// pieces, an extension among few others makes less use of the closures
+// found before it.
 constexpr std::int64_t kFillAll = 4;
 
 }  // namespace

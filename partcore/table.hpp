@@ -36,8 +36,8 @@ struct PartitionCode {
 };
 
 // Zero bytes taken from the system as untouched pages: a table of 2.4 MB
-// costs nothing beyond the pages its partitions fill (clearing it, page by
-// page, took longer than loading Part(8)).
+// costs nothing beyond the pages its partitions fill, where clearing it
+// would touch every page, whatever the list's size.
 class ZeroedBytes {
  public:
   void assignZeros(std::size_t size);

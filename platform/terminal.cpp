@@ -1,5 +1,6 @@
 // terminal.cpp - the console on standard input and output: line reads, direct
-// writes, and a single-key mode for runs whose polls never wait and cost nanoseconds.
+// writes, and a single-key mode for runs whose polls never wait and are cheap
+// enough for the innermost loop.
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,7 +11,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/platform.hpp"
+#include "platform/console.hpp"
+#include "platform/error-stop.hpp"
 
 namespace equ {
 
@@ -28,6 +30,9 @@ volatile std::sig_atomic_t gSettingsSaved = 0;
 volatile std::sig_atomic_t gKeyModeOn = 0;
 
 constexpr unsigned char kEsc = 0x1b;
+// What the next byte of standard input is once the input has ended (or
+// failed): no byte has that value.
+constexpr int kInputEnded = -1;
 
 std::int64_t monotonicNanos() {
   timespec ts{};
@@ -100,7 +105,7 @@ class TerminalConsole final : public Console {
     bool any = false;
     for (;;) {
       const int c = next();
-      if (c < 0) break;
+      if (c == kInputEnded) break;
       if (skipLineFeed_) {
         skipLineFeed_ = false;
         if (c == '\n') continue;
@@ -240,7 +245,7 @@ class TerminalConsole final : public Console {
       for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, buf_, sizeof buf_);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return -1;
+        if (n <= 0) return kInputEnded;
         len_ = static_cast<std::size_t>(n);
         break;
       }
@@ -279,6 +284,23 @@ void restoreTerminal() {
   if (gKeyModeOn && gSettingsSaved) {
     gKeyModeOn = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &gSavedSettings);
+  }
+}
+
+void waitForEnter() {
+  std::string ignored;
+  console().readLine(ignored);  // an ended input counts as Enter
+}
+
+void writeStandardOutput(std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      errorStop(ioErrorMessage(errno));
+    }
+    done += static_cast<std::size_t>(n);
   }
 }
 

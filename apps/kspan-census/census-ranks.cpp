@@ -43,7 +43,8 @@ UnitsOutcome runCensusOverRanks(const Census& census, const std::vector<std::int
   // representative go out one after another (largest representatives
   // first), so that a rank's thread keeps what it learnt about the
   // representative's pair from one unit to the next, as in a one-process
-  // run (handing out single units largest first cost 10 % on Part(7)).
+  // run; handed out singly, largest first, its units would scatter over the
+  // threads and each thread would learn the same pair again.
   for (const std::int64_t u : todo) units.push_back({u, static_cast<double>(census.parentCandidates(u))});
   const std::int32_t N = table().N;
   const UnitDone done = [&](std::int64_t id, std::string_view bytes) {

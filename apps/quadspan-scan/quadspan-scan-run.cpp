@@ -8,6 +8,7 @@
 #include <iostream>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "frontend/params.hpp"
 #include "platform/platform.hpp"
@@ -168,7 +169,7 @@ ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
 
   Console& con = console();
   bool endRecorded = false;
-  std::int64_t stopSeenAt = -1;
+  std::optional<std::int64_t> stopSeenAt;  // when the delivery first saw the stop
   beginRunKeys();
   for (std::int32_t i1 = first; i1 <= N; ++i1) {
     if (stopRequested) {
@@ -190,8 +191,8 @@ ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
       for (std::int32_t i3 = i2 + 1; i3 <= N; ++i3) {
         if (stopRequested) {
           const std::int64_t now = monotonicMillis();
-          if (stopSeenAt < 0) stopSeenAt = now;
-          if (now - stopSeenAt >= kStopGraceMs) {
+          if (!stopSeenAt) stopSeenAt = now;
+          if (now - *stopSeenAt >= kStopGraceMs) {
             dropped = true;
             return false;
           }

@@ -9,13 +9,12 @@
 #include "apps/quadspan-scan/scan-journal.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdio>
 #include <string_view>
 #include <vector>
 
 #include "frontend/setup.hpp"
 #include "partcore/fatal.hpp"
+#include "partcore/journal.hpp"
 #include "partcore/numbers.hpp"
 #include "partcore/table.hpp"
 
@@ -24,63 +23,28 @@ namespace {
 
 constexpr std::string_view kMagicFirst = "equspan scan journal 1";
 constexpr std::string_view kMagic = "equspan scan journal 2";
-constexpr std::int64_t kSyncEveryMs = 1000;
+constexpr std::string_view kLineEnd = "\r\n";
 // Far more than the records of Part(7) take.
 constexpr std::size_t kMaxJournalBytes = std::size_t{1} << 20;
 
 std::string detailLine(std::int32_t V) { return "detail " + std::to_string(V); }
 
-std::string hex16(std::uint64_t v) {
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(v));
-  return hex;
-}
-
-// The line with its checksum appended.
-std::string withChecksum(const std::string& text) {
-  return text + " #" + hex16(OutputFile::hashBytes(text));
-}
-
-// Takes a checksum off the end of line; false when there is none or it does
-// not match the text before it.
-bool takeChecksum(std::string_view& line) {
-  const std::size_t mark = line.rfind(" #");
-  if (mark == std::string_view::npos || line.size() != mark + 2 + 16) return false;
-  const std::string_view text = line.substr(0, mark);
-  if (line.substr(mark + 2) != hex16(OutputFile::hashBytes(text))) return false;
-  line = text;
-  return true;
-}
-
-// Takes a last blank-separated field of 16 hexadecimal digits off line.
-bool takeHash(std::string_view& line, std::uint64_t& hash) {
-  if (line.size() < 17 || line[line.size() - 17] != ' ') return false;
-  const std::string_view digits = line.substr(line.size() - 16);
-  if (digits.find_first_not_of("0123456789abcdef") != std::string_view::npos) return false;
-  const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), hash, 16);
-  if (res.ec != std::errc()) return false;
-  line.remove_suffix(17);
-  return true;
-}
-
-// The numbers of a line "<word> a b c ...", exactly count of them.
-bool parseNumbers(std::string_view line, std::string_view word, std::int64_t* values, int count) {
-  if (line.substr(0, word.size()) != word) return false;
-  line.remove_prefix(word.size());
+// A line "<word> a b c ..." of exactly count numbers, each at least 0, and
+// then (hash given) the hash of the output.
+bool parseNumbers(std::string_view line, std::string_view word, std::int64_t* values, int count,
+                  std::uint64_t* hash = nullptr) {
+  if (!takeWord(line, word)) return false;
   for (int i = 0; i < count; ++i) {
-    if (line.empty() || line.front() != ' ') return false;
-    line.remove_prefix(1);
-    const auto res = std::from_chars(line.data(), line.data() + line.size(), values[i]);
-    if (res.ec != std::errc() || values[i] < 0) return false;
-    line.remove_prefix(static_cast<std::size_t>(res.ptr - line.data()));
+    if (!takeWord(line, " ") || !takeInt(line, values[i])) return false;
   }
+  if (hash != nullptr && (!takeWord(line, " ") || !takeHex16(line, *hash))) return false;
   return line.empty();
 }
 
 // A line of the second format: numbers, the output's hash and the checksum.
 bool parseHashedNumbers(std::string_view line, std::string_view word, std::int64_t* values, int count,
                         std::uint64_t& hash) {
-  return takeChecksum(line) && takeHash(line, hash) && parseNumbers(line, word, values, count);
+  return takeChecksum(line) && parseNumbers(line, word, values, count, &hash);
 }
 
 [[noreturn]] void refuse(const std::string& outputName, const std::string& why) {
@@ -94,28 +58,27 @@ std::int64_t triples(std::int64_t m) { return m < 3 ? 0 : m * (m - 1) * (m - 2) 
 
 std::string tableIdentity() {
   const PartitionTable& tab = table();
-  // FNV-1a over every code.
-  std::uint64_t hash = 14695981039346656037ULL;
+  // The hash of every code, one after another.
+  std::uint64_t hash = kFnv64Seed;
   for (std::int32_t i = 1; i <= tab.N; ++i) {
-    const std::uint8_t* c = tab.code(i);
-    for (std::int32_t p = 0; p < tab.W(); ++p) {
-      hash ^= c[p];
-      hash *= 1099511628211ULL;
-    }
+    const std::string_view code(reinterpret_cast<const char*>(tab.code(i)), static_cast<std::size_t>(tab.W()));
+    hash = fnv64(code, hash);
   }
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-  return "table n=" + std::to_string(tab.ne) + " N=" + std::to_string(tab.N) + " hash=" + hex;
+  return "table n=" + std::to_string(tab.ne) + " N=" + std::to_string(tab.N) + " hash=" + hex16(hash);
 }
 
 void ScanJournal::create(OutputFile& out, std::int32_t V, std::int32_t s, bool startGiven) {
   const std::string name = journalName(out.name());
-  if (!file_.createExclusive(name)) fatalError("Error: delete " + printable(name));
-  file_.line(kMagic);
-  file_.line(tableIdentity());
-  file_.line(detailLine(V));
-  file_.line(withChecksum("start " + std::to_string(s) + " " + (startGiven ? "1" : "0") + " " +
-                          std::to_string(out.length()) + " " + hex16(out.contentHash())));
+  if (!file_.create(name)) fatalError("Error: delete " + printable(name));
+  std::string header;
+  for (const std::string& line :
+       {std::string(kMagic), tableIdentity(), detailLine(V),
+        withChecksum("start " + std::to_string(s) + " " + (startGiven ? "1" : "0") + " " +
+                     std::to_string(out.length()) + " " + hex16(out.contentHash()))}) {
+    header += line;
+    header += kLineEnd;
+  }
+  file_.append(header);
   // The scan may go back to this point (an i1 dropped at a stop).
   out.checkpoint();
 }
@@ -225,30 +188,19 @@ JournalResume ScanJournal::resume(const std::string& outputName, std::int32_t V)
                              " (edited since?); start a new scan.");
     }
   }
-  file_.cutBack(journalLength);
+  file_.keepOnly(journalLength);
   return r;
 }
 
 void ScanJournal::record(std::int32_t i1, const ScanCounts& counts, OutputFile& out) {
-  out.flush();
-  const bool syncNow = file_.syncDue(kSyncEveryMs);
-  if (syncNow) out.sync();
-  file_.line(withChecksum("i1 " + std::to_string(i1) + " " + std::to_string(counts.t) + " " +
-                          std::to_string(counts.g) + " " + std::to_string(counts.S) + " " +
-                          std::to_string(out.length()) + " " + hex16(out.contentHash())));
+  file_.append(withChecksum("i1 " + std::to_string(i1) + " " + std::to_string(counts.t) + " " +
+                            std::to_string(counts.g) + " " + std::to_string(counts.S) + " " +
+                            std::to_string(out.length()) + " " + hex16(out.contentHash())) +
+                   std::string(kLineEnd),
+               out);
   out.checkpoint();
-  if (syncNow) {
-    file_.sync();
-  } else {
-    file_.flush();
-  }
 }
 
-void ScanJournal::remove() {
-  if (!file_.isOpen()) return;
-  const std::string name = file_.name();
-  file_.close();
-  removeFile(name);
-}
+void ScanJournal::remove() { file_.remove(); }
 
 }  // namespace equ

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "partcore/journal.hpp"
 #include "platform/platform.hpp"
 
 namespace equ {
@@ -53,7 +54,8 @@ class ScanJournal {
   void remove();
 
  private:
-  OutputFile file_;
+  static constexpr std::int64_t kSyncMillis = 1000;
+  JournalWriter file_{kSyncMillis};
 };
 
 // The identity of the table a journal was made for: n, N and a hash of

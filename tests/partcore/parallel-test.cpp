@@ -70,7 +70,7 @@ TEST(RunOrdered, ThreadsThatCannotStartOnlyMakeTheRunSlower) {
             return true;
           },
           kOrderedWindowPerThread, callerWorks);
-      limitThreadStarts(-1);
+      limitThreadStarts(kUnlimitedThreadStarts);
       EXPECT_EQ(n, 200);
       ASSERT_EQ(order.size(), 200u);
       for (std::int64_t j = 0; j < 200; ++j) EXPECT_EQ(order[static_cast<std::size_t>(j)], j);

@@ -251,7 +251,7 @@ TEST(ThreadStarts, LimitFailsLaterStartsLikeTheSystem) {
   } catch (const std::system_error& e) {
     EXPECT_EQ(e.code(), std::errc::resource_unavailable_try_again);
   }
-  limitThreadStarts(-1);
+  limitThreadStarts(kUnlimitedThreadStarts);
   EXPECT_NO_THROW(checkThreadStart());
 }
 

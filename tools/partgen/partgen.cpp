@@ -141,11 +141,6 @@ std::string partitionListText(int n) {
   return text;
 }
 
-void writePartitionList(int n, std::ostream& out) {
-  const std::string text = partitionListText(n);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
 int runPartgen(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
     out << kUsage;

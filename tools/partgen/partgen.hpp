@@ -18,7 +18,6 @@ std::vector<std::uint8_t> partitionCodes(int n, int width);
 
 // The whole list file of Part(n): two header lines, then per partition its
 // number line ending in " -1" and a companion line in block notation; CR LF.
-void writePartitionList(int n, std::ostream& out);
 std::string partitionListText(int n);
 
 // The program: `partgen n [file]`. Writes to out when no file is named; a

@@ -1,99 +1,31 @@
-// units.cpp - the ledger of units, the threads of one process, and the hand-out over MPI.
+// process-group.cpp - the processes of a run and the hand-out of units over
+// them: MPI started only under mpirun, rank 0 coordinating (handing out
+// largest first, collecting every result, stopping every rank), the other
+// ranks computing, and the way out of a process that stopped mid-run.
 // Only each process's calling thread talks MPI (MPI_THREAD_FUNNELED); computing threads never do.
 #include "distrib/units.hpp"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <condition_variable>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <exception>
 #include <iostream>
-#include <memory>
-#include <mutex>
-#include <new>
+#include <optional>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
-#include "partcore/parallel.hpp"
-#include "platform/platform.hpp"
+#include "distrib/local-pool.hpp"
+#include "platform/threads.hpp"
 
 #if EQUSPAN_MPI
 #include <mpi.h>
 #endif
 
 namespace equ {
-
-UnitLedger::UnitLedger(std::vector<WorkUnit> units) {
-  std::stable_sort(units.begin(), units.end(), [](const WorkUnit& a, const WorkUnit& b) {
-    return a.cost != b.cost ? a.cost > b.cost : a.id < b.id;
-  });
-  order_.reserve(units.size());
-  for (const WorkUnit& u : units) order_.push_back(u.id);
-}
-
-std::optional<std::int64_t> UnitLedger::take(int rank) {
-  if (next_ == order_.size()) return std::nullopt;
-  const std::int64_t id = order_[next_++];
-  holder_[id] = rank;
-  return id;
-}
-
-bool UnitLedger::finish(int rank, std::int64_t id) {
-  const auto it = holder_.find(id);
-  if (it == holder_.end() || it->second != rank) return false;
-  holder_.erase(it);
-  return true;
-}
-
-bool UnitLedger::holds(int rank, std::int64_t id) const {
-  const auto it = holder_.find(id);
-  return it != holder_.end() && it->second == rank;
-}
-
-std::vector<LostUnit> UnitLedger::held() const {
-  std::vector<LostUnit> out;
-  for (const auto& [id, rank] : holder_) out.push_back({id, rank});
-  std::sort(out.begin(), out.end(),
-            [](const LostUnit& a, const LostUnit& b) { return a.rank != b.rank ? a.rank < b.rank : a.id < b.id; });
-  return out;
-}
-
-std::string describeOutcome(const UnitsOutcome& outcome) {
-  // A silent rank is the likely cause: mpirun signals the others when one dies.
-  std::string text;
-  for (const int r : outcome.silentRanks) {
-    std::string its;
-    for (const LostUnit& u : outcome.lost) {
-      if (u.rank == r) its += (its.empty() ? "" : ", ") + std::to_string(u.id);
-    }
-    text += "rank " + std::to_string(r) + " did not answer: it has died or was killed";
-    if (!its.empty()) text += ", and lost its unit" + std::string(its.find(',') == std::string::npos ? " " : "s ") + its;
-    text += "; ";
-  }
-  text += outcome.message;
-  if (!outcome.lost.empty()) text += "; units not finished: " + describeLost(outcome.lost);
-  return text;
-}
-
-std::string describeLost(const std::vector<LostUnit>& lost) {
-  std::string text;
-  for (std::size_t i = 0; i < lost.size();) {
-    std::size_t j = i;
-    while (j < lost.size() && lost[j].rank == lost[i].rank) ++j;
-    if (!text.empty()) text += "; ";
-    text += "rank " + std::to_string(lost[i].rank) + (j - i == 1 ? ": unit " : ": units ");
-    for (std::size_t k = i; k < j; ++k) text += (k == i ? "" : ", ") + std::to_string(lost[k].id);
-    i = j;
-  }
-  return text;
-}
 
 namespace {
 
@@ -108,124 +40,6 @@ bool finalized = false;
 #endif
 
 using Clock = std::chrono::steady_clock;
-
-// A finished (or failed) unit, from a computing thread to the calling thread.
-struct Completion {
-  std::int64_t id = 0;
-  bool failed = false;
-  std::string bytes;  // the unit's result, or the failure's message
-};
-
-// The computing threads of one process. The calling thread pushes unit ids and
-// collects completions; the threads share their state through a shared
-// pointer, so that abandoned threads still computing after the run has
-// returned touch nothing of the run's frame.
-class LocalPool {
- public:
-  // Starts up to `threads` threads through the checked thread start: a
-  // system out of threads leaves fewer, which only makes the run slower.
-  // None at all is the error stop ("Cannot start a thread").
-  LocalPool(int threads, const UnitRun& run) : shared_(std::make_shared<Shared>()) {
-    shared_->run = run;
-    for (int w = 0; w < threads; ++w) {
-      if (!tryStartThread(threads_, &LocalPool::loop, shared_, w)) break;
-    }
-    if (threads_.empty()) errorStop("Cannot start a thread");
-  }
-  int size() const { return static_cast<int>(threads_.size()); }
-  LocalPool(const LocalPool&) = delete;
-  LocalPool& operator=(const LocalPool&) = delete;
-  ~LocalPool() { join(); }
-
-  void push(std::int64_t id) {
-    {
-      std::lock_guard<std::mutex> lock(shared_->mutex);
-      shared_->queue.push_back(id);
-    }
-    shared_->wakeWorkers.notify_one();
-  }
-  // No unit starts any more; those running finish.
-  void close() {
-    {
-      std::lock_guard<std::mutex> lock(shared_->mutex);
-      shared_->closed = true;
-    }
-    shared_->wakeWorkers.notify_all();
-  }
-  std::vector<Completion> takeCompleted() {
-    std::lock_guard<std::mutex> lock(shared_->mutex);
-    std::vector<Completion> out(std::make_move_iterator(shared_->completed.begin()),
-                                std::make_move_iterator(shared_->completed.end()));
-    shared_->completed.clear();
-    return out;
-  }
-  void waitCompleted(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(shared_->mutex);
-    shared_->wakeMain.wait_for(lock, timeout, [&] { return !shared_->completed.empty(); });
-  }
-  bool idle() {
-    std::lock_guard<std::mutex> lock(shared_->mutex);
-    return shared_->queue.empty() && shared_->busy == 0 && shared_->completed.empty();
-  }
-  void join() {
-    close();
-    for (std::thread& t : threads_) t.join();
-    threads_.clear();
-  }
-  // Lets threads that are still inside a unit run on; their results are dropped.
-  void abandon() {
-    close();
-    for (std::thread& t : threads_) t.detach();
-    threads_.clear();
-  }
-
- private:
-  struct Shared {
-    UnitRun run;
-    std::mutex mutex;
-    std::condition_variable wakeWorkers;
-    std::condition_variable wakeMain;
-    std::deque<std::int64_t> queue;
-    std::deque<Completion> completed;
-    int busy = 0;
-    bool closed = false;
-  };
-
-  static void loop(std::shared_ptr<Shared> shared, int worker) {
-    for (;;) {
-      Completion c;
-      {
-        std::unique_lock<std::mutex> lock(shared->mutex);
-        shared->wakeWorkers.wait(lock, [&] { return shared->closed || !shared->queue.empty(); });
-        if (shared->closed) return;
-        c.id = shared->queue.front();
-        shared->queue.pop_front();
-        ++shared->busy;
-      }
-      try {
-        c.bytes = shared->run(c.id, worker);
-      } catch (const std::bad_alloc&) {
-        c.failed = true;
-        c.bytes = "Not enough memory";
-      } catch (const std::exception& e) {
-        c.failed = true;
-        c.bytes = e.what();
-      } catch (...) {
-        c.failed = true;
-        c.bytes = "an unknown exception";
-      }
-      {
-        std::lock_guard<std::mutex> lock(shared->mutex);
-        --shared->busy;
-        shared->completed.push_back(std::move(c));
-      }
-      shared->wakeMain.notify_all();
-    }
-  }
-
-  std::shared_ptr<Shared> shared_;
-  std::vector<std::thread> threads_;
-};
 
 // The CPUs this process may run on, so that P ranks on a node, each bound to
 // its share by mpirun or the scheduler, start P x their share of threads and
@@ -244,9 +58,13 @@ enum Tag : int {
   kTagResult = 2,    // -> 0: id, bytes
   kTagFailed = 3,    // -> 0: id, message
   kTagStopping = 4,  // -> 0: a stop of the sender's own, or its answer to a stop
-  kTagAssign = 5,    // 0 ->: id, or -1: no unit left for that slot
+  kTagAssign = 5,    // 0 ->: id, or kNoUnit: no unit left for that slot
   kTagStop = 6,      // 0 ->: stop now
 };
+
+// An id no unit has: the assignment of "nothing left", and what a message
+// too short to hold an id reads as.
+constexpr std::int64_t kNoUnit = -1;
 
 struct Message {
   int source = 0;
@@ -261,7 +79,7 @@ std::string idBytes(std::int64_t id) {
 }
 
 std::int64_t idOf(std::string_view body) {
-  std::int64_t id = -1;
+  std::int64_t id = kNoUnit;
   if (body.size() >= sizeof id) std::memcpy(&id, body.data(), sizeof id);
   return id;
 }
@@ -357,7 +175,7 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
   auto assign = [&](int rank) {
     const std::optional<std::int64_t> id = ledger.take(rank);
     if (!id) ++peer(rank).retired;
-    sendTo(rank, kTagAssign, idBytes(id.value_or(-1)));
+    sendTo(rank, kTagAssign, idBytes(id.value_or(kNoUnit)));
   };
   auto accept = [&](int rank, std::int64_t id, std::string_view bytes) {
     if (!ledger.holds(rank, id)) {
@@ -381,7 +199,7 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
   }
   for (;;) {
     bool progress = false;
-    for (Completion& c : pool.takeCompleted()) {
+    for (LocalPool::Completion& c : pool.takeCompleted()) {
       progress = true;
       if (c.failed) {
         beginStop(UnitsEnd::Failed, failureText(0, c.id, c.bytes));
@@ -480,7 +298,7 @@ UnitsOutcome work(const UnitRun& run, const UnitsOptions& options) {
 
   for (;;) {
     bool progress = false;
-    for (Completion& c : pool.takeCompleted()) {
+    for (LocalPool::Completion& c : pool.takeCompleted()) {
       progress = true;
       send(0, c.failed ? kTagFailed : kTagResult, idBytes(c.id) + c.bytes);
     }
@@ -489,7 +307,7 @@ UnitsOutcome work(const UnitRun& run, const UnitsOptions& options) {
       progress = true;
       if (m->tag == kTagAssign) {
         const std::int64_t id = idOf(m->body);
-        if (id < 0) {
+        if (id < 0) {  // kNoUnit: no id is negative
           --live;
         } else if (!toldStopping) {
           pool.push(id);
@@ -538,8 +356,6 @@ int envInt(const char* name, int otherwise) {
 #endif
 
 }  // namespace
-
-bool builtWithMpi() { return EQUSPAN_MPI != 0; }
 
 const ProcessGroup& processGroup() { return group; }
 
