@@ -169,17 +169,7 @@ class TerminalConsole final : public Console {
   }
 
  private:
-  static void writeAll(std::string_view text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        errorStop(ioErrorMessage(errno));
-      }
-      done += static_cast<std::size_t>(n);
-    }
-  }
+  static void writeAll(std::string_view text) { writeStandardOutput(text); }
 
   bool isTerminal() {
     if (terminalKnown_ == 0) terminalKnown_ = ::isatty(STDIN_FILENO) ? 1 : -1;

@@ -2,6 +2,7 @@
 // the order, meet and join, and the messages for malformed text.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <random>
 
@@ -26,9 +27,21 @@ TEST(EquTest, HoldsThePartitionsInTheListFilesOrder) {
   for (int n = 1; n <= 10; ++n) {
     const Equ e(n);
     ASSERT_EQ(e.N(), bell(n)) << n;
-    const std::vector<std::uint8_t> codes = partitionCodes(n, 2 * n + 1);
-    ASSERT_EQ(codes.size(), static_cast<std::size_t>(e.N()) * static_cast<std::size_t>(2 * n + 1));
-    ASSERT_TRUE(std::equal(codes.begin(), codes.end(), e.code(1))) << "n = " << n;
+    // Strictly ascending codes, each the canonical code of its partition:
+    // blocks by least element, each ascending, 1 after each, 0 to fill.
+    const auto w = static_cast<std::size_t>(2 * n + 1);
+    for (std::int32_t i = 1; i <= e.N(); ++i) {
+      std::vector<std::uint8_t> canonical;
+      for (const auto& block : e[i].blocks()) {
+        for (const int x : block) canonical.push_back(static_cast<std::uint8_t>(x + 1));
+        canonical.push_back(1);
+      }
+      canonical.resize(w, 0);
+      ASSERT_TRUE(std::equal(canonical.begin(), canonical.end(), e.code(i))) << "n = " << n << ", index " << i;
+      if (i > 1) {
+        ASSERT_LT(std::memcmp(e.code(i - 1), e.code(i), w), 0) << "n = " << n << ", index " << i;
+      }
+    }
     EXPECT_EQ(e.bottom(), Partition::bottom(n));
     EXPECT_EQ(e.top(), Partition::top(n));
     EXPECT_EQ(e.atoms().size(), static_cast<std::size_t>(n * (n - 1) / 2));

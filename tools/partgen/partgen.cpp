@@ -2,6 +2,8 @@
 // code, written as number lines with block-notation companions; CR LF lines.
 #include "tools/partgen/partgen.hpp"
 
+#include "equspan/equ.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -11,40 +13,6 @@
 
 namespace equ {
 namespace {
-
-// Every partition as a restricted growth string: element e (from 0) lies in
-// block rgs[e], and a block number appears only after all smaller ones, so the
-// blocks come in the order of their least elements, as in a canonical code.
-template <typename Visit>
-void forEachGrowthString(int n, Visit visit) {
-  std::vector<int> rgs(static_cast<std::size_t>(n), 0);
-  std::vector<int> top(static_cast<std::size_t>(n), 0);  // top[e] = max(rgs[0..e-1])
-  for (;;) {
-    visit(rgs);
-    int e = n - 1;
-    while (e > 0 && rgs[static_cast<std::size_t>(e)] > top[static_cast<std::size_t>(e)]) --e;
-    if (e == 0) return;
-    ++rgs[static_cast<std::size_t>(e)];
-    for (int f = e + 1; f < n; ++f) {
-      rgs[static_cast<std::size_t>(f)] = 0;
-      top[static_cast<std::size_t>(f)] =
-          std::max(top[static_cast<std::size_t>(f - 1)], rgs[static_cast<std::size_t>(f - 1)]);
-    }
-  }
-}
-
-void writeCode(const std::vector<int>& rgs, std::uint8_t* code) {
-  const int n = static_cast<int>(rgs.size());
-  const int blocks = n == 0 ? 0 : *std::max_element(rgs.begin(), rgs.end()) + 1;
-  std::size_t k = 0;
-  for (int b = 0; b < blocks; ++b) {
-    for (int e = 0; e < n; ++e) {
-      if (rgs[static_cast<std::size_t>(e)] == b) code[k++] = static_cast<std::uint8_t>(e + 2);
-    }
-    code[k++] = 1;
-  }
-  code[k] = 0;
-}
 
 void appendNumber(std::string& text, long value) {
   char buf[24];
@@ -115,23 +83,13 @@ bool parseElementCount(const std::string& text, int& n) {
 
 std::vector<std::uint8_t> partitionCodes(int n, int width) {
   if (n < 1 || n > kPartgenMaxElements || width < 2 * n + 1) return {};
+  // The library's Equ(n) holds the partitions in the list files' order.
+  const Equ equ(n);
   const auto w = static_cast<std::size_t>(width);
-  std::vector<std::uint8_t> unsorted;
-  forEachGrowthString(n, [&](const std::vector<int>& rgs) {
-    unsorted.resize(unsorted.size() + w, 0);
-    writeCode(rgs, unsorted.data() + unsorted.size() - w);
-  });
-  const std::size_t count = unsorted.size() / w;
-  std::vector<std::uint32_t> order(count);
-  std::iota(order.begin(), order.end(), 0u);
-  // Unsigned bytewise order is the table's order (end mark < block end < elements).
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::memcmp(unsorted.data() + a * w, unsorted.data() + b * w, w) < 0;
-  });
-  std::vector<std::uint8_t> codes(unsorted.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    std::memcpy(codes.data() + i * w, unsorted.data() + order[i] * w, w);
-  }
+  const auto own = static_cast<std::size_t>(equ.codeWidth());
+  std::vector<std::uint8_t> codes(static_cast<std::size_t>(equ.N()) * w, 0);
+  for (std::int32_t i = 1; i <= equ.N(); ++i)
+    std::copy(equ.code(i), equ.code(i) + own, codes.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(i - 1) * w));
   return codes;
 }
 
