@@ -98,7 +98,10 @@ TEST_F(CensusOverMpi, ACatalogueIsRefused) {
 
 // A SIGTERM to one rank alone stops the whole run at once: rank 0 answers
 // that rank's stop as it tells the others, and every process has ended
-// within 2 s, with status 130 and the journal kept for --resume.
+// with status 130 and the journal kept for --resume. On an idle machine the
+// end comes in a fraction of a second; the bound leaves room for a machine
+// busy with other tests, and a run that waited for the rank's next unit
+// (twelve seconds and more) still fails it.
 TEST_F(CensusOverMpi, OneRanksSigtermEndsTheWholeRunAtOnce) {
   const int status =
       shell(kMpirun + "3 " + kCensus +
@@ -109,7 +112,7 @@ TEST_F(CensusOverMpi, OneRanksSigtermEndsTheWholeRunAtOnce) {
             "echo $(( ($(date +%s%N) - t0) / 1000000 )) >ms.txt; exit $s");
   const std::string err = dir.read("err.txt");
   EXPECT_EQ(status, 130) << err;
-  EXPECT_LT(std::stoi(dir.read("ms.txt")), 2000) << err;
+  EXPECT_LT(std::stoi(dir.read("ms.txt")), 6000) << err;
   EXPECT_NE(err.find("stopped by a signal on rank 1"), std::string::npos) << err;
   EXPECT_NE(err.find("the journal \"p6_k5.journal\" keeps them, --resume continues"), std::string::npos) << err;
 }

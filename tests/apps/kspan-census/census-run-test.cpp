@@ -533,13 +533,16 @@ TEST_F(CensusRun, AJournalThatIsNoRegularFileIsRefusedAtOnce) {
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = start(dir, c.args);
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1)) {
+    // A FIFO would hold the run for ever; the bound only leaves room for a
+    // start under the sanitizers on a busy machine.
+    const auto limit = std::chrono::seconds(5);
+    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() - t0 < limit) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (std::chrono::steady_clock::now() - t0 >= std::chrono::seconds(1)) {
+    if (std::chrono::steady_clock::now() - t0 >= limit) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
-      ADD_FAILURE() << "still running after 1 s";
+      ADD_FAILURE() << "still running after 5 s";
       continue;
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
