@@ -26,7 +26,8 @@ struct Equ::Data {
   std::vector<std::uint8_t> blockCounts;  // by index
   std::vector<std::int32_t> indexOfRank;  // growth strings by lexicographic rank
   // completions[i][m]: growth strings completing positions i..n-1 after m blocks.
-  std::array<std::array<std::int32_t, Equ::kMaxElements + 2>, Equ::kMaxElements + 1> completions{};
+  // Entries that no growth string reaches outgrow 32 bits, so 64.
+  std::array<std::array<std::int64_t, Equ::kMaxElements + 2>, Equ::kMaxElements + 1> completions{};
 
   const std::uint8_t* code(std::int32_t i) const {
     return &codes[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(width)];

@@ -65,10 +65,10 @@ Equ::Data::Data(int elements) : n(elements) {
   for (int i = n - 1; i >= 0; --i) {
     for (int m = 0; m <= n; ++m)
       completions[static_cast<std::size_t>(i)][static_cast<std::size_t>(m)] =
-          static_cast<std::int32_t>(m) * completions[static_cast<std::size_t>(i) + 1][static_cast<std::size_t>(m)] +
+          static_cast<std::int64_t>(m) * completions[static_cast<std::size_t>(i) + 1][static_cast<std::size_t>(m)] +
           completions[static_cast<std::size_t>(i) + 1][static_cast<std::size_t>(m) + 1];
   }
-  N = completions[1][1];
+  N = static_cast<std::int32_t>(completions[1][1]);
   const auto un = static_cast<std::size_t>(n);
   const auto uN = static_cast<std::size_t>(N);
   const auto w = static_cast<std::size_t>(width);
@@ -102,13 +102,13 @@ Equ::Data::Data(int elements) : n(elements) {
 }
 
 std::int32_t EquData::rankOf(const std::uint8_t* g) const {
-  std::int32_t rank = 0;
+  std::int64_t rank = 0;
   std::int32_t used = 1;  // blocks among the elements before i
   for (int i = 1; i < n; ++i) {
     rank += g[i] * completions[static_cast<std::size_t>(i) + 1][static_cast<std::size_t>(used)];
     if (g[i] == used) ++used;
   }
-  return rank;
+  return static_cast<std::int32_t>(rank);
 }
 
 Equ::Equ(int n) : Equ(std::make_shared<const EquData>(n)) {}
