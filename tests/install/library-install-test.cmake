@@ -1,6 +1,7 @@
 # library-install-test.cmake - installs the build into PREFIX, builds the
 # example against the installed library alone (find_package(equspan)) and
-# runs it. Arguments: BUILD_DIR, PREFIX, EXAMPLES, CXX.
+# runs it. Arguments: BUILD_DIR, PREFIX, EXAMPLES, CXX, FLAGS (the
+# sanitizers the installed library was built with, which its users need too).
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE "${PREFIX}")
@@ -18,7 +19,8 @@ foreach(header equspan equ partition sublattice renamings error)
   endif()
 endforeach()
 run("${CMAKE_COMMAND}" -S "${EXAMPLES}" -B "${PREFIX}/example-build" -DCMAKE_PREFIX_PATH=${PREFIX}
-    -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release)
+    -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS=${FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}")
 run("${CMAKE_COMMAND}" --build "${PREFIX}/example-build")
 run("${PREFIX}/example-build/span-four" 222 521 590 843)
 if(NOT out MATCHES "sublattice of 877 elements, 4802 covering pairs: all of Equ\\(7\\)")
