@@ -20,7 +20,7 @@ bool readCount(std::string_view text, std::int32_t& value) {
 
 }  // namespace
 
-std::string CatalogueFilter::spec() const {
+std::string CatalogueFilter::text() const {
   std::vector<std::string> parts;
   if (generating) parts.emplace_back("generating");
   if (nonAntichain) parts.emplace_back("non-antichain");

@@ -22,7 +22,7 @@ struct CatalogueFilter {
   bool json = false;
   // The conditions as the journal header keeps them: the kind, then each
   // condition in a fixed order ("tsv:generating,size>=100"); no blanks.
-  std::string spec() const;
+  std::string text() const;
   bool passes(const CensusOrbit& orbit, std::int32_t N) const;
 };
 

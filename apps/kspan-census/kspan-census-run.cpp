@@ -700,7 +700,7 @@ int runKspanCensus(int argc, const char* const* argv) {
   header.units = units;
   header.format = plan.format;
   header.method = plan.method;
-  if (catalogued) header.catalogue = filter.spec();
+  if (catalogued) header.catalogue = filter.text();
   if (o.check > 0) {
     // The check compares counts only, whatever catalogue the run wrote.
     int format = 0;

@@ -306,11 +306,11 @@ TEST(CensusJournal, RecordsMarkTheCatalogue) {
   EXPECT_NE(readJournal(head + r1, other, start, 90).error.find("with the catalogue tsv:generating"), std::string::npos);
   other.catalogue.clear();
   EXPECT_NE(readJournal(head + r1, other).error, "");
-  std::string spec;
+  std::string catalogue;
   int format = 0;
   CensusMethod method{};
-  ASSERT_TRUE(journalFormatOf(head, format, method, &spec));
-  EXPECT_EQ(spec, "tsv:generating");
+  ASSERT_TRUE(journalFormatOf(head, format, method, &catalogue));
+  EXPECT_EQ(catalogue, "tsv:generating");
 }
 
 TEST(CensusJournal, ReadsFinishedUnitsAndRefusesOthersJournals) {
