@@ -13,6 +13,7 @@
 #include <chrono>
 #include <limits>
 #include <numeric>
+#include <optional>
 
 #include "apps/kspan-census/census-catalogue.hpp"
 #include "apps/kspan-census/census-ranks.hpp"
@@ -173,8 +174,9 @@ int parseOptions(int argc, const char* const* argv, Options& o) {
                  "write one line per orbit of k-sets that passes --where to FILE (created, never overwritten; "
                  "continued by --resume)");
   app.add_option("--where", o.where,
-                 "a condition of the catalogue: generating, non-antichain, size=C, size>=C or type=B1-B2-...; "
-                 "several must all hold")
+                 "a condition of the catalogue: generating, non-antichain, size=C, size>=C, type=B1-B2-... or "
+                 "first-of-size (the first orbit of each sublattice size that meets the others); several must all "
+                 "hold, and \"or\" between them lists the orbits that meet either side")
       ->take_all();
   app.add_flag("--json", o.json, "the catalogue as JSON lines instead of TSV with a header line");
   app.set_version_flag("--version", std::string(kProgram) + " " + EQUSPAN_VERSION);
@@ -447,7 +449,7 @@ int finishRun(const CensusFigures& f, const Options& o, std::int64_t start, std:
 // catalogue, its lines, formatted on the worker's thread.
 struct UnitResult {
   CensusCounts counts;
-  std::string lines;
+  std::vector<CatalogueCandidate> candidates;
 };
 
 // The run proper: the journal (and catalogue) created or continued, the
@@ -461,6 +463,8 @@ int runCensus(const Census& census, const Options& o, const CatalogueFilter* fil
   std::vector<bool> done(static_cast<std::size_t>(units), false);
   std::int64_t resumed = 0;
   OutputFile catalogue;
+  std::optional<CatalogueSelection> selection;
+  if (filter != nullptr) selection.emplace(*filter, N, census.k());
   const std::string catalogueHead = filter != nullptr ? catalogueHeader(*filter) : std::string();
   const CatalogueMark catalogueStart{static_cast<std::int64_t>(catalogueHead.size()),
                                      OutputFile::hashBytes(catalogueHead)};
@@ -499,6 +503,11 @@ int runCensus(const Census& census, const Options& o, const CatalogueFilter* fil
                     std::string(refusalText(refusal)));
       }
       catalogue.commit();
+      if (!selection->replay(std::string_view(readWhole(o.catalogue, "the catalogue"))
+                                 .substr(0, static_cast<std::size_t>(j.catalogue.length)))) {
+        reportFatal("cannot resume from " + shownName(plan.name) + ": a line of the catalogue " +
+                    shownName(o.catalogue) + " cannot be read");
+      }
     }
     journal.keepOnly(j.keptBytes);
     total = j.total;
@@ -580,10 +589,11 @@ int runCensus(const Census& census, const Options& o, const CatalogueFilter* fil
         [&](std::int64_t j, UnitResult& r, int worker) {
           CensusWorkspace& w = *ws[static_cast<std::size_t>(worker)];
           census.runUnit(todo[static_cast<std::size_t>(j)], r.counts, w);
-          if (filter != nullptr) r.lines = catalogueLines(equ, o.k, *filter, w.closed);
+          if (filter != nullptr) r.candidates = catalogueCandidates(equ, o.k, *filter, w.closed);
         },
         [&](std::int64_t j, UnitResult& r) {
-          deliver(todo[static_cast<std::size_t>(j)], r.counts, r.lines);
+          const std::string lines = selection ? selection->take(r.candidates) : std::string();
+          deliver(todo[static_cast<std::size_t>(j)], r.counts, lines);
           return !gInterrupted.load();
         },
         kOrderedWindowPerThread, false);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -208,6 +209,30 @@ TEST_F(CensusRun, CataloguesTheOrbitsThatPass) {
     sets += j["orbit_size"].get<std::uint64_t>();
   }
   EXPECT_EQ(sets, 1800u);
+  // Either alternative: those generating non-antichains, and the first orbit
+  // of each sublattice size (one line a size of the histogram, the first of
+  // its size in the file; on one thread as on two).
+  ASSERT_EQ(run(dir, {"p6.txt", "--catalogue=or.tsv", "--where", "generating", "non-antichain", "or", "first-of-size",
+                      "--summary=or.json", "--threads=1"})
+                .status,
+            0);
+  const auto either = tsvRows(dir.read("or.tsv"));
+  std::map<std::string, std::size_t> firstOfSize;
+  std::size_t nonAntichains = 0;
+  for (std::size_t i = 0; i < either.size(); ++i) {
+    firstOfSize.emplace(either[i][2], i);
+    if (either[i][2] == "203" && either[i][5] == "no") ++nonAntichains;
+  }
+  EXPECT_EQ(nonAntichains, 3u);
+  EXPECT_EQ(firstOfSize.size(), nlohmann::json::parse(dir.read("or.json"))["histogram"].size());
+  const bool firstIsNonAntichain = either[firstOfSize["203"]][5] == "no";
+  EXPECT_EQ(either.size(), firstOfSize.size() + nonAntichains - (firstIsNonAntichain ? 1 : 0));
+  ASSERT_EQ(run(dir, {"p6.txt", "--catalogue=or2.tsv", "--where", "generating", "non-antichain", "or", "first-of-size",
+                      "--summary=or2.json", "--threads=2"})
+                .status,
+            0);
+  EXPECT_EQ(dir.read("or2.tsv"), dir.read("or.tsv"));
+
   ASSERT_EQ(run(dir, {"p5.txt", "3", "--catalogue=t.tsv", "--where=size>=40", "--where=type=1-2-3"}).status, 0);
   for (const auto& row : tsvRows(dir.read("t.tsv"))) {
     EXPECT_GE(std::stoi(row[2]), 40);
@@ -220,6 +245,8 @@ TEST_F(CensusRun, CataloguesTheOrbitsThatPass) {
       {"an unknown condition", {"p5.txt", "--catalogue=c.tsv", "--where=big"}, "--where big: not one of"},
       {"a type of other k", {"p5.txt", "--catalogue=c.tsv", "--where=type=1-2"}, "a type lists 4 block counts"},
       {"no catalogue", {"p5.txt", "--where=generating"}, "belong to --catalogue"},
+      {"or with nothing before it", {"p5.txt", "--catalogue=c.tsv", "--where", "or", "generating"}, "\"or\" stands between"},
+      {"or with nothing after it", {"p5.txt", "--catalogue=c.tsv", "--where", "generating", "or"}, "\"or\" stands between"},
       {"by extensions", {"p5.txt", "--catalogue=c.tsv", "--method=extensions"}, "a catalogue needs --method=orbits"},
   };
   for (const Case& c : refused) {
@@ -236,7 +263,10 @@ TEST_F(CensusRun, CataloguesTheOrbitsThatPass) {
 // leaves the very file an uninterrupted run writes; a catalogue edited in
 // between is refused, not continued.
 TEST_F(CensusRun, AResumedCatalogueEqualsAnUninterruptedOne) {
-  const std::vector<std::string> args = {"p6.txt", "--where=size>=30", "--threads=2"};
+  // The first orbit of each size is listed once: the resumed run learns the
+  // sizes met from the catalogue it keeps.
+  const std::vector<std::string> args = {"p6.txt", "--where=size>=30", "--where=or", "--where=first-of-size",
+                                         "--threads=2"};
   auto with = [&](std::vector<std::string> extra) {
     std::vector<std::string> a = args;
     a.insert(a.end(), extra.begin(), extra.end());
@@ -292,7 +322,7 @@ TEST_F(CensusRun, AResumedCatalogueEqualsAnUninterruptedOne) {
   for (const char* f : {"part.json"}) std::remove(dir.file(f).c_str());
   const Outcome other = run(dir, {"p6.txt", "--summary=part.json", "--resume"});
   EXPECT_EQ(other.status, 1);
-  EXPECT_NE(other.err.find("made with the catalogue tsv:size>=30, this run is without one"), std::string::npos)
+  EXPECT_NE(other.err.find("made with the catalogue tsv:size>=30|first-of-size, this run is without one"), std::string::npos)
       << other.err;
 }
 
