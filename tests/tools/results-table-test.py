@@ -27,7 +27,7 @@ class ResultsTable(unittest.TestCase):
         return subprocess.run([sys.executable, TOOL, *args], capture_output=True, text=True)
 
     def test_committed_tables_are_current(self):
-        for document in ("docs/results.md",):
+        for document in ("docs/results.md", "README.md"):
             with self.subTest(document=document):
                 run = self.run_tool("--check", os.path.join(REPO, document))
                 self.assertEqual(run.returncode, 0, run.stderr)
