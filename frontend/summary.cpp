@@ -5,7 +5,6 @@
 
 #include "frontend/params.hpp"
 #include "partcore/fatal.hpp"
-#include "partcore/table.hpp"
 #include "platform/platform.hpp"
 
 namespace equ {
@@ -28,44 +27,6 @@ void checkSummaryName() {
   } else if (refusal != FileRefusal::None) {
     fatalError("The summary file " + printable(name) + " " + std::string(refusalText(refusal)) + ".");
   }
-}
-
-SummaryJson summaryHead(Program program) {
-  const PartitionTable& tab = table();
-  SummaryJson s;
-  s["program"] = std::string(programRow(program).name);
-  s["version"] = EQUSPAN_VERSION;
-  s["list_file"] = params().inputName;
-  s["n"] = tab.ne;
-  s["N"] = tab.N;
-  return s;
-}
-
-void addTotals(SummaryJson& summary, std::int64_t t, std::int64_t g, std::int64_t S, const SizeHistogram& sizes,
-               bool sampled) {
-  summary["t"] = t;
-  summary["g"] = g;
-  summary["S"] = S;
-  SummaryJson share;
-  share["value"] = t > 0 ? static_cast<double>(g) / static_cast<double>(t) : 0.0;
-  if (sampled) {
-    const ShareInterval w = wilsonInterval(g, t);
-    share["wilson_95"] = {w.low, w.high};
-  }
-  summary["share"] = share;
-  SummaryJson mean;
-  mean["value"] = t > 0 ? static_cast<double>(S) / static_cast<double>(t) : 0.0;
-  // A scan visits every set of its range: its mean has no sampling error.
-  mean["standard_error"] = sampled ? sizes.standardError() : 0.0;
-  mean["standard_deviation"] = sizes.standardDeviation();
-  summary["mean_size"] = mean;
-  summary["histogram_exact"] = !sampled;
-  SummaryJson histogram = SummaryJson::object();
-  const std::vector<std::int64_t>& counts = sizes.counts();
-  for (std::size_t c = 0; c < counts.size(); ++c) {
-    if (counts[c] != 0) histogram[std::to_string(c)] = counts[c];
-  }
-  summary["size_histogram"] = histogram;
 }
 
 void writeSummary(const SummaryJson& summary) {

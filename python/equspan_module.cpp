@@ -346,7 +346,7 @@ py::array_t<std::int32_t> spanSizes(const PyEqu& e, const py::object& sets, std:
 // years, and its counts are sized for Part(9).
 constexpr int kMaxCensusElements = 9;
 
-// A share or mean as kspan-census's summary writes it: computed in long
+// A share or mean as the census reports it: computed in long
 // double, rounded to ten decimals.
 double rounded(equ::Wide num, equ::Wide den, long double scale) {
   if (den == 0) return 0.0;

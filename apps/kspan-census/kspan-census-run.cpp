@@ -17,6 +17,7 @@
 
 #include "apps/kspan-census/census-catalogue.hpp"
 #include "apps/kspan-census/census-ranks.hpp"
+#include "apps/summary/summary-format.hpp"
 #include "distrib/units.hpp"
 #include "partcore/census-journal.hpp"
 #include "partcore/engine.hpp"
@@ -262,48 +263,36 @@ int runCheck(const Census& census, const Options& o, const std::string& journalN
   return compared < static_cast<std::int64_t>(take) ? kExitInterrupted : kExitOk;
 }
 
-nlohmann::json summaryJson(const CensusFigures& f, const Options& o, double seconds, std::int64_t resumedUnits,
-                           std::int64_t units) {
+SummaryJson summaryJson(const CensusFigures& f, const Options& o, double seconds, std::int64_t resumedUnits,
+                        std::int64_t units) {
   const bool byOrbits = f.method == CensusMethod::Orbits;
-  nlohmann::json j;
-  j["program"] = kProgram;
-  j["version"] = EQUSPAN_VERSION;
-  j["list_file"] = o.list;
-  j["n"] = f.n;
-  j["N"] = f.N;
-  j["k"] = f.k;
-  j["method"] = methodText(f.method);
-  // Exact counts as decimal strings: some outgrow 64 bits, and readers of
-  // JSON numbers often keep only 53.
-  j["t"] = wideText(f.t);
-  j["g"] = wideText(f.g);
-  j["share_percent"] = std::stod(percent(f.g, f.t, 10));
-  j["S"] = wideText(f.S);
-  j["mean_size"] = std::stod(ratio(f.S, f.t, 10));
-  j["non_antichain_generating"] = wideText(f.nonAntichain);
-  j["orbits_closed"] = f.orbits;
+  const SummaryRun run{kProgram, o.list, f.n, f.N, f.k, true, seconds, o.threads, processGroup().size};
+  const SummaryTotals totals{true, f.t, f.g, f.S, f.sizes};
+  SummaryJson j = summaryOf(run, &totals);
   if (byOrbits) {
-    j["set_orbits"] = f.setOrbits;
-    j["generating_orbits"] = f.generatingOrbits;
+    // Each histogram entry also says how many orbits of k-sets it holds.
+    std::size_t entry = 0;
+    for (std::size_t c = 0; c < f.sizes.size(); ++c) {
+      if (f.sizes[c] != 0) j["histogram"][entry++]["orbits"] = countText(f.sizeOrbits[c]);
+    }
   }
-  nlohmann::json h = nlohmann::json::array();
-  for (std::size_t c = 0; c < f.sizes.size(); ++c) {
-    if (f.sizes[c] == 0) continue;
-    nlohmann::json line = {{"size", c}, {"sets", wideText(f.sizes[c])}};
-    if (byOrbits) line["orbits"] = f.sizeOrbits[c];
-    h.push_back(line);
+  j["method"] = methodText(f.method);
+  j["non_antichain_generating"] = countText(f.nonAntichain);
+  j["orbits_closed"] = countText(f.orbits);
+  if (byOrbits) {
+    j["set_orbits"] = countText(f.setOrbits);
+    j["generating_orbits"] = countText(f.generatingOrbits);
   }
-  j["histogram"] = h;
   // A journal of the first format has no strata: the key is then left out.
   if (!f.strata.empty()) {
-    nlohmann::json strata = nlohmann::json::array();
+    SummaryJson strata = SummaryJson::array();
     for (const auto& [type, m] : f.strata) {
-      nlohmann::json s = {{"type", blockTypeText(type, f.k)}, {"t", wideText(m.t)},
-                          {"g", wideText(m.g)},               {"S", wideText(m.S)},
-                          {"non_antichain", wideText(m.nonAntichain)}};
+      SummaryJson s = {{"type", blockTypeText(type, f.k)}, {"t", countText(m.t)},
+                       {"g", countText(m.g)},               {"S", countText(m.S)},
+                       {"non_antichain", countText(m.nonAntichain)}};
       if (byOrbits) {
-        s["orbits"] = m.orbits;
-        s["generating_orbits"] = m.generatingOrbits;
+        s["orbits"] = countText(m.orbits);
+        s["generating_orbits"] = countText(m.generatingOrbits);
       }
       strata.push_back(s);
     }
@@ -312,9 +301,6 @@ nlohmann::json summaryJson(const CensusFigures& f, const Options& o, double seco
   if (!o.catalogue.empty()) j["catalogue"] = {{"file", o.catalogue}, {"where", o.where}, {"json", o.json}};
   j["units"] = units;
   j["units_from_journal"] = resumedUnits;
-  j["elapsed_seconds"] = seconds;
-  j["threads"] = o.threads;
-  j["processes"] = processGroup().size;
   return j;
 }
 

@@ -16,8 +16,10 @@
 #include "frontend/program-info.hpp"
 #include "frontend/setup.hpp"
 #include "frontend/stop-key.hpp"
+#include "apps/summary/summary-format.hpp"
 #include "frontend/summary.hpp"
 #include "partcore/engine.hpp"
+#include "partcore/size-stats.hpp"
 #include "partcore/orbit-scan.hpp"
 #include "platform/exit-status.hpp"
 #include "partcore/fatal.hpp"
@@ -306,20 +308,21 @@ int runQuadspanScan(int argc, const char* const* argv) {
 
   const double seconds = endTimedRun(Program::QuadspanScan, start);
   if (summaryWanted()) {
-    SummaryJson summary = summaryHead(Program::QuadspanScan);
+    // A scan ends early only when it is stopped; it then covers s <= i1 <= e.
+    const SummaryRun run{std::string(programRow(Program::QuadspanScan).name), params().inputName, tab.ne, tab.N, 4,
+                         r.e == tab.N, seconds, r.threads, 1};
+    SummaryTotals counted{true, static_cast<Wide>(r.t), static_cast<Wide>(r.g), static_cast<Wide>(r.S), {}};
+    for (const std::int64_t c : r.sizes.counts()) counted.sizes.push_back(static_cast<Wide>(c));
+    SummaryJson summary = summaryOf(run, &counted);
     summary["parameters"] = {{"detail_level", params().V},
                              {"start_index", r.s},
                              {"last_i1", r.e},
                              {"threads", r.threads},
                              {"closure", params().referenceClosure ? "reference" : "fast"}};
     summary["whole_range"] = wholeRange;
-    // A scan ends early only when it is stopped; it then covers s <= i1 <= e.
-    summary["finished"] = r.e == tab.N;
-    addTotals(summary, r.t, r.g, r.S, r.sizes, false);
     // After --continue the journal gives t, g and S of the whole range, but
     // the sizes are those of this run's part only.
     summary["histogram_i1"] = {r.sizesFrom, r.e};
-    summary["elapsed_seconds"] = seconds;
     writeSummary(summary);
   }
   if (r.e == tab.N) {

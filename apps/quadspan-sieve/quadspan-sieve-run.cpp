@@ -11,6 +11,7 @@
 #include "frontend/params.hpp"
 #include "frontend/program-info.hpp"
 #include "frontend/setup.hpp"
+#include "apps/summary/summary-format.hpp"
 #include "frontend/summary.hpp"
 #include "platform/exit-status.hpp"
 #include "partcore/fatal.hpp"
@@ -227,13 +228,15 @@ int runQuadspanSieve(int argc, const char* const* argv) {
     if (!notice.empty()) notices.push_back(notice);
   }
   if (summaryWanted()) {
-    SummaryJson summary = summaryHead(Program::QuadspanSieve);
+    // The sieve reads generating sets only: their count is g, and it knows
+    // no t, S or sizes beside them.
+    const SummaryRun run{std::string(programRow(Program::QuadspanSieve).name), params().inputName, table().ne,
+                         table().N, 4, true, static_cast<double>(monotonicMillis() - startMs) / 1000.0, 1, 1};
+    SummaryJson summary = summaryOf(run, nullptr);
+    summary["g"] = countText(static_cast<Wide>(sieve.setsRead()));
+    summary["non_antichain_generating"] = countText(static_cast<Wide>(sieve.nonAntichains()));
     summary["result_files"] = files;
     summary["notices"] = notices;
-    summary["sets_read"] = sieve.setsRead();
-    summary["non_antichain_sets"] = sieve.nonAntichains();
-    summary["finished"] = true;
-    summary["elapsed_seconds"] = static_cast<double>(monotonicMillis() - startMs) / 1000.0;
     writeSummary(summary);
   }
   sieve.finish();

@@ -13,8 +13,10 @@
 #include "frontend/program-info.hpp"
 #include "frontend/setup.hpp"
 #include "frontend/stop-key.hpp"
+#include "apps/summary/summary-format.hpp"
 #include "frontend/summary.hpp"
 #include "partcore/engine.hpp"
+#include "partcore/size-stats.hpp"
 #include "platform/exit-status.hpp"
 #include "partcore/fatal.hpp"
 #include "partcore/numbers.hpp"
@@ -217,7 +219,13 @@ int runSampler(const SamplingRules& rules, int argc, const char* const* argv) {
   const double seconds = endTimedRun(program, start);
   if (summaryWanted()) {
     const RunParams& p = params();
-    SummaryJson summary = summaryHead(program);
+    SummaryRun run{std::string(programRow(program).name), p.inputName, tab.ne, tab.N, k,
+                   // At least one test is made, even when fewer were asked for.
+                   totals.t >= std::max<std::int64_t>(p.T, 1), seconds, sampler.threads(), 1};
+    SummaryTotals drawn{false, static_cast<Wide>(totals.t), static_cast<Wide>(totals.g),
+                        static_cast<Wide>(totals.S), {}};
+    for (const std::int64_t c : sampler.sizes().counts()) drawn.sizes.push_back(static_cast<Wide>(c));
+    SummaryJson summary = summaryOf(run, &drawn);
     summary["parameters"] = {{"detail_level", p.V},
                              {"tests_requested", p.T},
                              {"dot_step", p.D},
@@ -226,11 +234,6 @@ int runSampler(const SamplingRules& rules, int argc, const char* const* argv) {
                              {"seed_from_clock", !p.seed.has_value()},
                              {"threads", sampler.threads()},
                              {"closure", p.referenceClosure ? "reference" : "fast"}};
-    summary["tests_made"] = totals.t;
-    // At least one test is made, even when fewer were asked for.
-    summary["finished"] = totals.t >= std::max<std::int64_t>(p.T, 1);
-    addTotals(summary, totals.t, totals.g, totals.S, sampler.sizes(), true);
-    summary["elapsed_seconds"] = seconds;
     writeSummary(summary);
   }
   finishRun(programRow(program).indentedThanks);

@@ -22,8 +22,10 @@ def test_census_has_the_programs_figures(program, list_files, tmp_path):
     got = equspan.census(6, 4, threads=2, progress=lambda done, units: calls.append((done, units)))
     for key in ("n", "N", "k", "t", "g", "S", "non_antichain_generating"):
         assert got[key] == int(expected[key]) and type(got[key]) is int, key
-    for key in ("share_percent", "mean_size", "orbits_closed", "units"):
-        assert got[key] == expected[key], key
+    # The module keeps its own keys; the summary is in the form all programs share.
+    assert got["orbits_closed"] == int(expected["orbits_closed"]) and got["units"] == expected["units"]
+    assert got["share_percent"] == pytest.approx(100 * expected["share"]["value"], abs=1e-9)
+    assert got["mean_size"] == pytest.approx(expected["mean"]["value"], abs=1e-9)
     assert got["histogram"] == [{"size": b["size"], "sets": int(b["sets"])} for b in expected["histogram"]]
     # The README's line for Part(6), k = 4.
     assert (got["t"], got["g"], got["S"], got["non_antichain_generating"], got["orbits_closed"]) == (
@@ -54,11 +56,12 @@ def test_sample_draws_what_kspan_draws(program, list_files, tmp_path):
                    cwd=tmp_path)
     expected = json.loads(summary.read_text())
     got = equspan.sample(6, 5, 3000, seed=11, threads=2)
-    assert (got["t"], got["g"], got["S"], got["seed"]) == (expected["t"], expected["g"], expected["S"], 11)
+    assert (got["t"], got["g"], got["S"], got["seed"]) == (int(expected["t"]), int(expected["g"]),
+                                                          int(expected["S"]), 11)
     assert got["share"]["value"] == expected["share"]["value"]
-    assert list(got["share"]["wilson_95"]) == expected["share"]["wilson_95"]
-    assert got["mean_size"] == expected["mean_size"]
-    assert got["size_histogram"] == {int(c): count for c, count in expected["size_histogram"].items()}
+    assert list(got["share"]["wilson_95"]) == expected["share"]["interval"]
+    assert got["mean_size"] == expected["mean"]
+    assert got["size_histogram"] == {b["size"]: int(b["sets"]) for b in expected["histogram"]}
     assert equspan.sample(6, 5, 3000, seed=11, threads=1)["size_histogram"] == got["size_histogram"]
     low, high = got["share"]["wilson_95"]
     assert low < got["g"] / got["t"] < high

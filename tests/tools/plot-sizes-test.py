@@ -16,8 +16,22 @@ COMMITTED = sorted(glob.glob(os.path.join(REPO, "results", "**", "*.json"), recu
 
 
 def summary(n, N, histogram, exact=True):
-    return {"program": "quadspan-scan" if exact else "kspan", "n": n, "N": N, "t": sum(histogram.values()),
-            "finished": True, "histogram_exact": exact, "size_histogram": {str(k): v for k, v in histogram.items()}}
+    """A summary in the form every program writes (docs/summary.schema.json),
+    with the keys the plot reads."""
+    return {"summary_format": 2, "program": "quadspan-scan" if exact else "kspan", "n": n, "N": N, "k": 4,
+            "finished": True, "exact": exact, "t": str(sum(histogram.values())),
+            "histogram": [{"size": k, "sets": str(v)} for k, v in sorted(histogram.items())]}
+
+
+def earlier_forms():
+    """The forms written before: the programs' map and the census's list with
+    numbers for sizes and decimal strings for counts."""
+    return [
+        {"program": "kspan", "n": 5, "N": 52, "t": 66, "finished": True, "histogram_exact": False,
+         "size_histogram": {"4": 3, "12": 55, "52": 8}},
+        {"program": "kspan-census", "n": 4, "N": 15, "k": 4, "t": "1365", "share_percent": 60.7,
+         "histogram": [{"size": 4, "sets": "78"}, {"size": 15, "sets": "829"}]},
+    ]
 
 
 class PlotSizes(unittest.TestCase):
@@ -47,9 +61,8 @@ class PlotSizes(unittest.TestCase):
                 self.assertIn(magic, data[:400])
 
     def test_committed_census_summaries_draw_alone_and_overlaid(self):
-        # The census writes its histogram as a list of {size, sets} with
-        # counts as decimal strings; an overlay normalised by N puts it beside
-        # a program's map on one plot.
+        # Each committed census alone, and all of them overlaid, normalised by
+        # N, beside a scan's summary of Part(4).
         self.assertTrue(COMMITTED, "no summaries under results/")
         runs = [(os.path.basename(path), [path]) for path in COMMITTED]
         runs.append(("overlay", ["--normalise", self.p4, *COMMITTED]))
@@ -60,6 +73,14 @@ class PlotSizes(unittest.TestCase):
                 self.assertEqual(run.returncode, 0, run.stderr)
                 with open(out, "rb") as f:
                     self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
+    def test_earlier_forms_still_draw(self):
+        paths = [self.write(f"old{i}.json", s) for i, s in enumerate(earlier_forms())]
+        out = os.path.join(self.dir.name, "old.png")
+        run = self.run_tool("--normalise", self.p4, *paths, "-o", out)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        with open(out, "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
 
     def test_census_list_form_is_checked_like_the_map(self):
         cases = [
@@ -85,7 +106,7 @@ class PlotSizes(unittest.TestCase):
 
     def test_refusals_write_nothing(self):
         taken = self.write("taken.png", "mine")
-        sieve = self.write("sieve.json", {"program": "quadspan-sieve", "sets_read": 3})
+        sieve = self.write("sieve.json", {"summary_format": 2, "program": "quadspan-sieve", "g": "3"})
         cases = [
             ((self.p4, "-o", taken), "exists already"),
             ((sieve, "-o", os.path.join(self.dir.name, "a.png")), "holds no size histogram"),

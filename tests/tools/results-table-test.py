@@ -14,12 +14,12 @@ TOOL = os.path.join(REPO, "tools", "results-table")
 
 
 def census(t_sizes, N, non_antichains=0):
-    """A census summary of the committed form, its figures taken from the
-    histogram {size: sets}."""
-    return {"program": "kspan-census", "n": 4, "k": 4, "N": N,
+    """A census summary in the form every program writes, its figures taken
+    from the histogram {size: sets}."""
+    return {"summary_format": 2, "program": "kspan-census", "n": 4, "k": 4, "N": N,
             "t": str(sum(t_sizes.values())), "g": str(t_sizes.get(N, 0)),
             "S": str(sum(s * c for s, c in t_sizes.items())), "non_antichain_generating": str(non_antichains),
-            "orbits_closed": 7, "histogram": [{"size": s, "sets": str(c)} for s, c in sorted(t_sizes.items())]}
+            "orbits_closed": "7", "histogram": [{"size": s, "sets": str(c)} for s, c in sorted(t_sizes.items())]}
 
 
 class ResultsTable(unittest.TestCase):

@@ -89,7 +89,7 @@ TEST_F(CensusRun, ReportsAndWritesTheSummary) {
       << r.out;
   const nlohmann::json j = nlohmann::json::parse(dir.read("s.json"));
   EXPECT_EQ(j["program"], "kspan-census");
-  EXPECT_EQ(j["list_file"], "p5.txt");
+  EXPECT_EQ(j["input"], "p5.txt");
   EXPECT_EQ(j["n"], 5);
   EXPECT_EQ(j["k"], 4);
   EXPECT_EQ(j["t"], "270725");
@@ -97,6 +97,8 @@ TEST_F(CensusRun, ReportsAndWritesTheSummary) {
   EXPECT_EQ(j["S"], "3388445");
   EXPECT_EQ(j["non_antichain_generating"], "0");
   EXPECT_EQ(j["threads"], 2);
+  EXPECT_EQ(j["exact"], true);
+  EXPECT_EQ(j["share"]["interval_method"], "exact");
   std::uint64_t sets = 0;
   for (const auto& h : j["histogram"]) sets += std::stoull(h["sets"].get<std::string>());
   EXPECT_EQ(sets, 270725u);
@@ -132,12 +134,12 @@ TEST_F(CensusRun, BothMethodsGiveTheSameFigures) {
     EXPECT_EQ(e["method"], "extensions");
     EXPECT_EQ(sharedFigures(o), sharedFigures(e));
     EXPECT_FALSE(e.contains("set_orbits"));
-    EXPECT_EQ(o["set_orbits"], c.orbits);
-    EXPECT_EQ(o["generating_orbits"], c.generating);
+    EXPECT_EQ(o["set_orbits"], std::to_string(c.orbits));
+    EXPECT_EQ(o["generating_orbits"], std::to_string(c.generating));
     std::uint64_t orbits = 0, generating = 0;
-    for (const auto& h : o["histogram"]) orbits += h["orbits"].get<std::uint64_t>();
-    for (const auto& s : o["strata"]) generating += s["generating_orbits"].get<std::uint64_t>();
-    EXPECT_EQ(orbits, o["set_orbits"]);
+    for (const auto& h : o["histogram"]) orbits += std::stoull(h["orbits"].get<std::string>());
+    for (const auto& s : o["strata"]) generating += std::stoull(s["generating_orbits"].get<std::string>());
+    EXPECT_EQ(orbits, c.orbits);
     EXPECT_EQ(generating, c.generating);
     for (const char* f : {"o.json", "x.json", "o.json.journal", "x.json.journal"}) std::remove(dir.file(f).c_str());
   }

@@ -29,9 +29,19 @@ using Json = nlohmann::json;
 constexpr std::int64_t kPart5Generating = 5305;
 constexpr std::int64_t kPart5Sets = 270725;
 
+// A count as every summary writes it: a decimal string.
+std::int64_t count(const Json& value) { return std::stoll(value.get<std::string>()); }
+
+// The histogram as size -> sets.
+std::map<std::string, std::int64_t> sizesOf(const Json& s) {
+  std::map<std::string, std::int64_t> sizes;
+  for (const auto& e : s["histogram"]) sizes[std::to_string(e["size"].get<std::int32_t>())] = count(e["sets"]);
+  return sizes;
+}
+
 // The report lines the program writes for the summary's t, g and S.
 std::string reportFor(const std::string& program, const Json& s) {
-  const auto t = s["t"].get<std::int64_t>(), g = s["g"].get<std::int64_t>(), S = s["S"].get<std::int64_t>();
+  const auto t = count(s["t"]), g = count(s["g"]), S = count(s["S"]);
   const auto n = s["n"].get<std::int32_t>(), N = s["N"].get<std::int32_t>();
   std::vector<std::string> lines;
   if (program == "quadspan-scan") {
@@ -45,15 +55,14 @@ std::string reportFor(const std::string& program, const Json& s) {
 
 // The histogram's count and size sum: t and S again.
 void expectHistogramMatches(const Json& s) {
-  std::int64_t count = 0, sum = 0;
-  for (const auto& [size, n] : s["size_histogram"].items()) {
-    count += n.get<std::int64_t>();
-    sum += std::stoll(size) * n.get<std::int64_t>();
+  std::int64_t sets = 0, sum = 0;
+  for (const auto& [size, n] : sizesOf(s)) {
+    sets += n;
+    sum += std::stoll(size) * n;
   }
-  EXPECT_EQ(count, s["t"].get<std::int64_t>());
-  EXPECT_EQ(sum, s["S"].get<std::int64_t>());
-  EXPECT_NEAR(s["mean_size"]["value"].get<double>(),
-              static_cast<double>(sum) / static_cast<double>(count), 1e-9);
+  EXPECT_EQ(sets, count(s["t"]));
+  EXPECT_EQ(sum, count(s["S"]));
+  EXPECT_NEAR(s["mean"]["value"].get<double>(), static_cast<double>(sum) / static_cast<double>(sets), 1e-9);
 }
 
 Json readJson(const TempDir& dir, const std::string& name) { return Json::parse(dir.read(name)); }
@@ -77,7 +86,9 @@ TEST(Summary, HoldsWhatTheTextReportHolds) {
     const Json s = readJson(dir, r.args.back().substr(10));
     EXPECT_EQ(s["program"], r.program);
     EXPECT_EQ(s["version"], EQUSPAN_TEST_VERSION);
-    EXPECT_EQ(s["list_file"], "p5.txt");
+    EXPECT_EQ(s["input"], "p5.txt");
+    EXPECT_EQ(s["k"], 4);
+    EXPECT_EQ(s["processes"], 1);
     EXPECT_EQ(s["n"], 5);
     EXPECT_EQ(s["N"], 52);
     EXPECT_NE(file.find(reportFor(r.program, s)), std::string::npos) << "the text report of these t, g and S";
@@ -95,33 +106,34 @@ TEST(Summary, HoldsWhatTheTextReportHolds) {
                   {"p4_r0.txt", "s4.json", "-th partitions\\}\\]\\| = ([0-9]+)\r\n"}};
   for (const auto& l : listings) {
     SCOPED_TRACE(l.summary);
-    std::map<std::string, std::int64_t> listed, summarised;
+    std::map<std::string, std::int64_t> listed;
     const std::regex sizeLine(l.sizePattern);
     const std::string file = dir.read(l.output);
     for (auto it = std::sregex_iterator(file.begin(), file.end(), sizeLine); it != std::sregex_iterator(); ++it) {
       ++listed[(*it)[1]];
     }
-    const Json summary = readJson(dir, l.summary);
-    for (const auto& [size, n] : summary["size_histogram"].items()) {
-      summarised[size] = n.get<std::int64_t>();
-    }
     EXPECT_FALSE(listed.empty());
-    EXPECT_EQ(summarised, listed);
+    EXPECT_EQ(sizesOf(readJson(dir, l.summary)), listed);
   }
 
   const Json k = readJson(dir, "k.json");
   EXPECT_EQ(k["parameters"], Json::parse(R"({"detail_level": 3, "tests_requested": 500, "dot_step": 0, "k": 4,
       "seed": 11, "seed_from_clock": false, "threads": 2, "closure": "fast"})"));
-  EXPECT_EQ(k["tests_made"], 500);
+  EXPECT_EQ(k["t"], "500");
+  EXPECT_EQ(k["exact"], false);
+  EXPECT_EQ(k["share"]["interval_method"], "wilson_95");
 
   const Json s = readJson(dir, "s.json");
-  EXPECT_EQ(s["t"], kPart5Sets);
-  EXPECT_EQ(s["g"], kPart5Generating);
-  EXPECT_EQ(s["histogram_exact"], true);
+  EXPECT_EQ(s["t"], std::to_string(kPart5Sets));
+  EXPECT_EQ(s["g"], std::to_string(kPart5Generating));
+  EXPECT_EQ(s["exact"], true);
   EXPECT_EQ(s["whole_range"], true);
   EXPECT_EQ(s["parameters"]["last_i1"], 52);
-  EXPECT_FALSE(s["share"].contains("wilson_95"));
-  EXPECT_EQ(s["size_histogram"]["52"], kPart5Generating);
+  // An exact share's interval is the share itself.
+  EXPECT_EQ(s["share"]["interval_method"], "exact");
+  EXPECT_EQ(s["share"]["interval"], Json::array({s["share"]["value"], s["share"]["value"]}));
+  EXPECT_EQ(s["mean"]["standard_error"], 0.0);
+  EXPECT_EQ(sizesOf(s)["52"], kPart5Generating);
 
   // Without --seed the clock's seed is recorded, and repeats the run.
   ASSERT_EQ(runPlain("kspan", {"p5.txt", "2", "300", "0", "--summary=c.json"}, nullptr, dir.path()).status, 0);
@@ -129,7 +141,7 @@ TEST(Summary, HoldsWhatTheTextReportHolds) {
   EXPECT_EQ(c["parameters"]["seed_from_clock"], true);
   const std::string seed = "--seed=" + std::to_string(c["parameters"]["seed"].get<std::uint64_t>());
   ASSERT_EQ(runPlain("kspan", {"p5.txt", "2", "300", "0", seed, "--summary=c2.json"}, nullptr, dir.path()).status, 0);
-  EXPECT_EQ(readJson(dir, "c2.json")["size_histogram"], c["size_histogram"]);
+  EXPECT_EQ(readJson(dir, "c2.json")["histogram"], c["histogram"]);
 }
 
 // 95 % intervals: over forty seeds all but a rare few hold the exact share.
@@ -146,7 +158,7 @@ TEST(Summary, WilsonIntervalsCoverTheExactShare) {
                                              "--summary=" + name};
       ASSERT_EQ(runPlain(program, args, nullptr, dir.path()).status, 0);
       std::filesystem::remove(dir.file("p5_r0.txt"));  // the next run takes the same output name
-      const Json w = readJson(dir, name)["share"]["wilson_95"];
+      const Json w = readJson(dir, name)["share"]["interval"];
       ++runs;
       if (w[0].get<double>() <= exact && exact <= w[1].get<double>()) ++covered;
     }
@@ -173,8 +185,7 @@ TEST(Summary, AStoppedRunSaysSo) {
   }
   const Json k = readJson(dir, "k.json");
   EXPECT_EQ(k["finished"], false);
-  EXPECT_LT(k["tests_made"].get<std::int64_t>(), 2000000000);
-  EXPECT_EQ(k["t"], k["tests_made"]);
+  EXPECT_LT(count(k["t"]), 2000000000);
   EXPECT_NE(dir.read("p6_r0.txt").find(reportFor("kspan", k)), std::string::npos);
   {
     PtyProcess p("quadspan-scan", {"p6.txt", "1", "1", "--summary=s.json"}, options);
@@ -235,8 +246,9 @@ TEST(Summary, SieveCountsAndFiles) {
   EXPECT_EQ(v["program"], "quadspan-sieve");
   EXPECT_EQ(v["result_files"], Json::parse(R"(["a.txt", "b.txt"])"));
   EXPECT_EQ(v["notices"].size(), 2u);
-  EXPECT_EQ(v["sets_read"], 2);
-  EXPECT_EQ(v["non_antichain_sets"], 2);
+  EXPECT_EQ(v["g"], "2");
+  EXPECT_EQ(v["non_antichain_generating"], "2");
+  EXPECT_FALSE(v.contains("t"));
 }
 
 }  // namespace
