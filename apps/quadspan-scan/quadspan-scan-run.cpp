@@ -94,6 +94,7 @@ class FastScanner final : public PairScanner {
 struct ScanTotals {
   std::int64_t g = 0, t = 0, S = 0;
   std::int32_t s = 1, e = 0;
+  std::int32_t end = 0;  // the last i1 the range runs to: --to's E, else N
   int threads = 1;
   SizeHistogram sizes;  // only for a summary: empty otherwise
   std::int32_t sizesFrom = 1;  // the first i1 the sizes cover: a continued scan counts from where it went on
@@ -119,7 +120,7 @@ std::int64_t windowPerThread(std::int32_t i1, std::int32_t N, int threads) {
 constexpr std::int64_t kStopGraceMs = 2000;
 
 // Scans i1 from r.s (or from the one after a continued scan's last finished
-// i1) on; the journal gets a record per finished i1.
+// i1) to the range's end; the journal gets a record per finished i1.
 ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
   const PartitionTable& tab = table();
   const std::int32_t N = tab.N;
@@ -134,15 +135,17 @@ ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
     r.g = resumed->totals.g;
     r.t = resumed->totals.t;
     r.S = resumed->totals.S;
+    r.end = resumed->end.value_or(N);
     first = resumed->last + 1;
     r.sizesFrom = first;
   } else {
     r.s = readStartIndex(N);
+    r.end = readRangeEnd(N, r.s);
     first = r.s;
     r.sizesFrom = first;
     // Nothing can refuse the run from here on: the file is the user's, its
     // banner and start line on the disk before the first result.
-    journal.create(out, V, r.s, startIndexGiven);
+    journal.create(out, V, r.s, startIndexGiven, params().to);
     out.commit();
     journal.commit();
   }
@@ -171,7 +174,8 @@ ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
   bool endRecorded = false;
   std::optional<std::int64_t> stopSeenAt;  // when the delivery first saw the stop
   beginRunKeys();
-  for (std::int32_t i1 = first; i1 <= N; ++i1) {
+  // A range given with --to ends as a stop after its last i1 would end it.
+  for (std::int32_t i1 = first; i1 <= r.end; ++i1) {
     if (stopRequested) {
       r.e = i1 - 1;
       endRecorded = true;
@@ -257,7 +261,7 @@ ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
     journal.record(i1, ScanCounts{r.g - before.g, r.t - before.t, r.S - before.S}, out);
   }
   endRunKeys();
-  if (!endRecorded) r.e = N;
+  if (!endRecorded) r.e = r.end;
   return r;
 }
 
@@ -281,7 +285,7 @@ int runQuadspanScan(int argc, const char* const* argv) {
     if (hasParam(3)) {
       fatalError("A continued scan goes on from its journal: leave out the start index.");
     }
-    resumed = journal.resume(continued, params().V);
+    resumed = journal.resume(continued, params().V, params().to);
     const FileRefusal refusal = out.continueExisting(continued, resumed.outputLength, resumed.outputHash);
     if (refusal == FileRefusal::Busy) {
       fatalError(printable(continued) + " cannot be continued: it is in use by another run.");
@@ -309,12 +313,13 @@ int runQuadspanScan(int argc, const char* const* argv) {
     SummaryJson summary = summaryHead(Program::QuadspanScan);
     summary["parameters"] = {{"detail_level", params().V},
                              {"start_index", r.s},
+                             {"end_index", r.end},
                              {"last_i1", r.e},
                              {"threads", r.threads},
                              {"closure", params().referenceClosure ? "reference" : "fast"}};
     summary["whole_range"] = wholeRange;
     // A scan ends early only when it is stopped; it then covers s <= i1 <= e.
-    summary["finished"] = r.e == tab.N;
+    summary["finished"] = r.e == r.end;
     addTotals(summary, r.t, r.g, r.S, r.sizes, false);
     // After --continue the journal gives t, g and S of the whole range, but
     // the sizes are those of this run's part only.
@@ -322,8 +327,8 @@ int runQuadspanScan(int argc, const char* const* argv) {
     summary["elapsed_seconds"] = seconds;
     writeSummary(summary);
   }
-  if (r.e == tab.N) {
-    // Scanned to the end: the file is whole, and there is nothing to continue.
+  if (r.e == r.end) {
+    // Scanned to the range's end: the file is whole, and there is nothing to continue.
     out.flush();
     journal.remove();
   }
