@@ -147,6 +147,7 @@ TEST(ScanRange, FromAStartIndexTheWholeScansLinesAndFigures) {
 // A scan of Part(6) given the start index 1 and stopped with Alt+R after
 // some i1 = e, then run from e + 1: the two files together list exactly the
 // whole scan's generating sets, and their counts add up to the whole scan's.
+// A scan given --to=e writes the stopped scan's file byte for byte.
 TEST(ScanRange, StoppedAndContinuedMakeTheWholeScan) {
   TempDir dir;
   test::writePart(dir, 6, "p6.txt");
@@ -171,6 +172,10 @@ TEST(ScanRange, StoppedAndContinuedMakeTheWholeScan) {
   ASSERT_EQ(whole.status, 0) << whole.output;
   const std::string second = dir.read("p6_r1.txt");
   const std::string all = dir.read("p6_r2.txt");
+  const PlainRun to = runPlain("quadspan-scan", {"p6.txt", "2", "1", "--to=" + std::to_string(e)}, nullptr,
+                               dir.path(), 300s);
+  ASSERT_EQ(to.status, 0) << to.output;
+  EXPECT_TRUE(sameLines(test::maskClocks(dir.read("p6_r3.txt")), test::maskClocks(first)));
 
   std::vector<std::string> joined = test::generatingLines(first);
   const std::vector<std::string> more = test::generatingLines(second);
