@@ -67,12 +67,16 @@ void initParams(Program program, int argc, const char* const* argv) {
       if (!programRow(program).keepsJournal) badOption(arg, "this program keeps no journal to continue from");
       if (value.empty()) badOption(arg, "expected --continue=<output file of the scan>");
       p.continueName = std::string(value);
+    } else if (name == "to") {
+      if (!programRow(program).takesRangeEnd) badOption(arg, "this program scans no range of i1");
+      if (!parseUnsigned(value, INT32_MAX, v)) badOption(arg, "expected --to=E, E the last i1 to scan (a whole number)");
+      p.to = static_cast<std::int32_t>(v);
     } else if (name == "summary") {
       if (value.empty()) badOption(arg, "expected --summary=FILE");
       p.summaryFile = std::string(value);
     } else {
-      badOption(arg, "known options are --seed=S, --threads=K, --closure=reference|fast, --continue=<file> and "
-                     "--summary=FILE");
+      badOption(arg, "known options are --seed=S, --threads=K, --closure=reference|fast, --continue=<file>, "
+                     "--to=E and --summary=FILE");
     }
   }
 }
@@ -117,6 +121,20 @@ std::int32_t readStartIndex(std::int32_t N) {
     }
   }
   return p.s;
+}
+
+std::int32_t readRangeEnd(std::int32_t N, std::int32_t s) {
+  const std::optional<std::int32_t>& to = params().to;
+  if (!to) return N;
+  const std::string arg = "--to=" + std::to_string(*to);
+  // i1 above N - 3 has no four-set: a range may end there only by running to N.
+  if (N - 3 < 1) badOption(arg, "a list of " + std::to_string(N) + " partitions has no four-set");
+  if (*to < s) badOption(arg, "the range would end before its start index " + std::to_string(s));
+  if (*to > N - 3) {
+    badOption(arg, "the last i1 that has a four-set is " + std::to_string(N - 3) + " (N - 3, N = " +
+                       std::to_string(N) + ")");
+  }
+  return *to;
 }
 
 std::int32_t threadCount() {

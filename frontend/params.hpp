@@ -23,6 +23,7 @@ struct RunParams {
   std::int32_t k = 4;                    // subset size (whats4)
   std::int32_t V = 0;                    // detail level
   std::int32_t s = 1;                    // start index of quadspan-scan
+  std::optional<std::int32_t> to;        // --to=E: quadspan-scan ends after i1 = E
   std::string inputName;                 // the opened input file
   std::string continueName;              // --continue=<output file>: go on with a killed or stopped scan
   std::string summaryFile;               // --summary=FILE: a JSON summary besides the text files
@@ -54,6 +55,9 @@ void readDetailLevel();
 // s (parameter 3) for a table of N partitions; 0 or absent means 1 with the
 // stop key off; otherwise 1 <= s <= N - 3, else "Illegal 3rd parameter (too large?)".
 std::int32_t readStartIndex(std::int32_t N);
+// The last i1 of quadspan-scan's range: E of --to=E, checked against the
+// start index s and N - 3 (the last i1 that has a four-set); N without --to.
+std::int32_t readRangeEnd(std::int32_t N, std::int32_t s);
 // Threads of a run: --threads=K, else the CPUs the process may run on.
 std::int32_t threadCount();
 // The program's help lines (kspan's nine; nothing for the others).

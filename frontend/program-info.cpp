@@ -23,6 +23,7 @@ void writeHelp(Program program, std::ostream& out) {
   out << "\nOptions:\n";
   if (row.takesSeed) writeLines(detail::kSeedOption, out);
   if (row.takesThreads) writeLines(detail::kThreadOptions, out);
+  if (row.takesRangeEnd) writeLines(detail::kRangeEndOption, out);
   if (row.keepsJournal) writeLines(detail::kContinueOption, out);
   writeLines(detail::kCommonOptions, out);
   writeLines(detail::kUsageEnd, out);

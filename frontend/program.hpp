@@ -31,6 +31,7 @@ struct ProgramRow {
   bool endLine;                       // "Computation terminated at" before the elapsed time
   bool indentedThanks;                // the closing thank-you line indented by eight blanks
   bool keepsJournal;                  // a progress journal beside the output file; --continue=<file>
+  bool takesRangeEnd;                 // --to=E: the scan ends after i1 = E
   std::span<const std::string_view> help;  // lines shown for "help" at the prompt
   std::string_view name;              // the program's file name, for --version
   std::span<const std::string_view> usage;  // the --help text, one line each
@@ -110,6 +111,11 @@ inline constexpr std::string_view kThreadOptions[] = {
     "                       may run on); the files are the same for every K",
     "  --closure=reference  the straightforward closures, for checking (one thread)",
 };
+inline constexpr std::string_view kRangeEndOption[] = {
+    "  --to=E               end the scan after i1 = E, from START (1 when not",
+    "                       given) to N - 3, with the report of a stop there;",
+    "                       --continue keeps the E the scan was started with",
+};
 inline constexpr std::string_view kContinueOption[] = {
     "  --continue=FILE      go on with the killed or stopped scan whose output is",
     "                       FILE, from the last i1 its journal records",
@@ -130,13 +136,15 @@ inline constexpr std::string_view kUsageEnd[] = {
 
 inline constexpr ProgramRow kPrograms[] = {
     {Program::Kspan, "\"kspan\" ver. April 18 on k-generation of Equ(n); ", true, true, true, true, true, false,
-     false, true, StopKeyRule::Always, false, false, false, detail::kKspanHelp, "kspan", detail::kKspanUsage},
+     false, true, StopKeyRule::Always, false, false, false, false, detail::kKspanHelp, "kspan", detail::kKspanUsage},
     {Program::QuadspanRand, "\"quadspan\" ver. April 16 on 4-generation of Equ(n); ", true, true, true, false, true,
-     false, false, true, StopKeyRule::Always, false, false, false, {}, "quadspan-rand", detail::kQuadspanRandUsage},
+     false, false, true, StopKeyRule::Always, false, false, false, false, {}, "quadspan-rand",
+     detail::kQuadspanRandUsage},
     {Program::QuadspanScan, "\"quadspan\" ver. April 14 on 4-generation of Equ(n); ", false, true, false, false, false,
-     false, true, false, StopKeyRule::WithStartIndex, true, true, true, {}, "quadspan-scan", detail::kQuadspanScanUsage},
+     false, true, false, StopKeyRule::WithStartIndex, true, true, true, true, {}, "quadspan-scan",
+     detail::kQuadspanScanUsage},
     {Program::QuadspanSieve, "\"quadspan\" ver. April 14 on 4-generation of Equ(n); ", false, false, false, false,
-     false, true, false, false, StopKeyRule::Always, false, false, false, {}, "quadspan-sieve",
+     false, true, false, false, StopKeyRule::Always, false, false, false, false, {}, "quadspan-sieve",
      detail::kQuadspanSieveUsage},
 };
 

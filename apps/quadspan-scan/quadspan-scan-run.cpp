@@ -96,6 +96,7 @@ class FastScanner final : public PairScanner {
 struct ScanTotals {
   std::int64_t g = 0, t = 0, S = 0;
   std::int32_t s = 1, e = 0;
+  std::int32_t end = 0;  // the last i1 the range runs to: --to's E, else N
   int threads = 1;
   SizeHistogram sizes;  // only for a summary: empty otherwise
   std::int32_t sizesFrom = 1;  // the first i1 the sizes cover: a continued scan counts from where it went on
@@ -121,7 +122,7 @@ std::int64_t windowPerThread(std::int32_t i1, std::int32_t N, int threads) {
 constexpr std::int64_t kStopGraceMs = 2000;
 
 // Scans i1 from r.s (or from the one after a continued scan's last finished
-// i1) on; the journal gets a record per finished i1.
+// i1) to the range's end; the journal gets a record per finished i1.
 ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
   const PartitionTable& tab = table();
   const std::int32_t N = tab.N;
@@ -136,15 +137,17 @@ ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
     r.g = resumed->totals.g;
     r.t = resumed->totals.t;
     r.S = resumed->totals.S;
+    r.end = resumed->end.value_or(N);
     first = resumed->last + 1;
     r.sizesFrom = first;
   } else {
     r.s = readStartIndex(N);
+    r.end = readRangeEnd(N, r.s);
     first = r.s;
     r.sizesFrom = first;
     // Nothing can refuse the run from here on: the file is the user's, its
     // banner and start line on the disk before the first result.
-    journal.create(out, V, r.s, startIndexGiven);
+    journal.create(out, V, r.s, startIndexGiven, params().to);
     out.commit();
     journal.commit();
   }
@@ -173,7 +176,8 @@ ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
   bool endRecorded = false;
   std::optional<std::int64_t> stopSeenAt;  // when the delivery first saw the stop
   beginRunKeys();
-  for (std::int32_t i1 = first; i1 <= N; ++i1) {
+  // A range given with --to ends as a stop after its last i1 would end it.
+  for (std::int32_t i1 = first; i1 <= r.end; ++i1) {
     if (stopRequested) {
       r.e = i1 - 1;
       endRecorded = true;
@@ -259,7 +263,7 @@ ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
     journal.record(i1, ScanCounts{r.g - before.g, r.t - before.t, r.S - before.S}, out);
   }
   endRunKeys();
-  if (!endRecorded) r.e = N;
+  if (!endRecorded) r.e = r.end;
   return r;
 }
 
@@ -283,7 +287,7 @@ int runQuadspanScan(int argc, const char* const* argv) {
     if (hasParam(3)) {
       fatalError("A continued scan goes on from its journal: leave out the start index.");
     }
-    resumed = journal.resume(continued, params().V);
+    resumed = journal.resume(continued, params().V, params().to);
     const FileRefusal refusal = out.continueExisting(continued, resumed.outputLength, resumed.outputHash);
     if (refusal == FileRefusal::Busy) {
       fatalError(printable(continued) + " cannot be continued: it is in use by another run.");
@@ -310,12 +314,13 @@ int runQuadspanScan(int argc, const char* const* argv) {
   if (summaryWanted()) {
     // A scan ends early only when it is stopped; it then covers s <= i1 <= e.
     const SummaryRun run{std::string(programRow(Program::QuadspanScan).name), params().inputName, tab.ne, tab.N, 4,
-                         r.e == tab.N, seconds, r.threads, 1};
+                         r.e == r.end, seconds, r.threads, 1};
     SummaryTotals counted{true, static_cast<Wide>(r.t), static_cast<Wide>(r.g), static_cast<Wide>(r.S), {}};
     for (const std::int64_t c : r.sizes.counts()) counted.sizes.push_back(static_cast<Wide>(c));
     SummaryJson summary = summaryOf(run, &counted);
     summary["parameters"] = {{"detail_level", params().V},
                              {"start_index", r.s},
+                             {"end_index", r.end},
                              {"last_i1", r.e},
                              {"threads", r.threads},
                              {"closure", params().referenceClosure ? "reference" : "fast"}};
@@ -325,8 +330,8 @@ int runQuadspanScan(int argc, const char* const* argv) {
     summary["histogram_i1"] = {r.sizesFrom, r.e};
     writeSummary(summary);
   }
-  if (r.e == tab.N) {
-    // Scanned to the end: the file is whole, and there is nothing to continue.
+  if (r.e == r.end) {
+    // Scanned to the range's end: the file is whole, and there is nothing to continue.
     out.flush();
     journal.remove();
   }

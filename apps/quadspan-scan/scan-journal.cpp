@@ -1,10 +1,14 @@
 // scan-journal.cpp - writing the scan's progress journal and reading it back.
 // Text lines: a header of four lines (magic, table, detail level, start),
-// then one record per finished i1:
+// a fifth "end <E>" for a range given with --to, then one record per
+// finished i1:
 //   i1 <i1> <t> <g> <S> <length> <hash of the output's first length bytes> #<checksum>
-// The checksum (FNV-1a of the text before " #") ends the start line too. The
-// first format (magic "... 1") had neither hash nor checksum; its journals,
-// left by scans killed before the second, are still read and continued.
+// The checksum (FNV-1a of the text before " #") ends the start and end lines
+// too. The first format (magic "... 1") had neither hash nor checksum; its
+// journals, left by scans killed before the second, are still read and
+// continued. A journal with an end has the third magic, so that a version
+// that knows no end refuses it rather than scanning past the end; one
+// without keeps the second, which every version continues.
 // A last line cut short by a kill is not a record.
 #include "apps/quadspan-scan/scan-journal.hpp"
 
@@ -23,6 +27,7 @@ namespace {
 
 constexpr std::string_view kMagicFirst = "equspan scan journal 1";
 constexpr std::string_view kMagic = "equspan scan journal 2";
+constexpr std::string_view kMagicWithEnd = "equspan scan journal 3";
 constexpr std::string_view kLineEnd = "\r\n";
 // Far more than the records of Part(7) take.
 constexpr std::size_t kMaxJournalBytes = std::size_t{1} << 20;
@@ -67,14 +72,16 @@ std::string tableIdentity() {
   return "table n=" + std::to_string(tab.ne) + " N=" + std::to_string(tab.N) + " hash=" + hex16(hash);
 }
 
-void ScanJournal::create(OutputFile& out, std::int32_t V, std::int32_t s, bool startGiven) {
+void ScanJournal::create(OutputFile& out, std::int32_t V, std::int32_t s, bool startGiven,
+                         std::optional<std::int32_t> end) {
   const std::string name = journalName(out.name());
   if (!file_.create(name)) fatalError("Error: delete " + printable(name));
+  std::vector<std::string> lines = {std::string(end ? kMagicWithEnd : kMagic), tableIdentity(), detailLine(V),
+                                    withChecksum("start " + std::to_string(s) + " " + (startGiven ? "1" : "0") + " " +
+                                                 std::to_string(out.length()) + " " + hex16(out.contentHash()))};
+  if (end) lines.push_back(withChecksum("end " + std::to_string(*end)));
   std::string header;
-  for (const std::string& line :
-       {std::string(kMagic), tableIdentity(), detailLine(V),
-        withChecksum("start " + std::to_string(s) + " " + (startGiven ? "1" : "0") + " " +
-                     std::to_string(out.length()) + " " + hex16(out.contentHash()))}) {
+  for (const std::string& line : lines) {
     header += line;
     header += kLineEnd;
   }
@@ -83,7 +90,7 @@ void ScanJournal::create(OutputFile& out, std::int32_t V, std::int32_t s, bool s
   out.checkpoint();
 }
 
-JournalResume ScanJournal::resume(const std::string& outputName, std::int32_t V) {
+JournalResume ScanJournal::resume(const std::string& outputName, std::int32_t V, std::optional<std::int32_t> to) {
   const std::string name = journalName(outputName);
   // The lock first: a scan still writing this journal (and its file) keeps
   // both, and a second one on them would interleave its lines with its own.
@@ -113,12 +120,19 @@ JournalResume ScanJournal::resume(const std::string& outputName, std::int32_t V)
   }
   const std::string damaged = "its journal " + printable(name) + " is damaged.";
   const bool first = !lines.empty() && lines[0] == kMagicFirst;
+  const bool withEnd = !lines.empty() && lines[0] == kMagicWithEnd;
+  const std::size_t headerLines = withEnd ? 5 : 4;
   std::int64_t start[3] = {};
   std::uint64_t startHash = 0;
-  if (lines.size() < 4 || (!first && lines[0] != kMagic) ||
+  std::int64_t end = 0;
+  if (lines.size() < headerLines || (!first && !withEnd && lines[0] != kMagic) ||
       !(first ? parseNumbers(lines[3], "start", start, 3) : parseHashedNumbers(lines[3], "start", start, 3, startHash)) ||
       start[1] > 1) {
     refuse(outputName, damaged);
+  }
+  if (withEnd) {
+    std::string_view endLine = lines[4];
+    if (!takeChecksum(endLine) || !parseNumbers(endLine, "end", &end, 1)) refuse(outputName, damaged);
   }
   if (lines[1] != tableIdentity()) refuse(outputName, "it was made from another list file.");
   if (lines[2] != detailLine(V)) {
@@ -126,18 +140,27 @@ JournalResume ScanJournal::resume(const std::string& outputName, std::int32_t V)
   }
   const std::int32_t N = table().N;
   if (start[0] < 1 || start[0] > std::max(N - 3, 1)) refuse(outputName, damaged);
+  if (withEnd && (end < start[0] || end > N - 3)) refuse(outputName, damaged);
 
   JournalResume r;
   r.s = static_cast<std::int32_t>(start[0]);
   r.startGiven = start[1] == 1;
+  if (withEnd) r.end = static_cast<std::int32_t>(end);
+  // The range is the one the scan was started with: another end would leave
+  // the report's range and the file's lines at odds with the journal's.
+  if (to && to != r.end) {
+    const std::string why = r.end ? "its scan ends after i1=" + std::to_string(*r.end) + "; leave out --to."
+                                  : "its scan runs to the end (it was started without --to).";
+    fatalError(printable(outputName) + " cannot be continued with --to=" + std::to_string(*to) + ": " + why);
+  }
   r.last = r.s - 1;
   r.outputLength = start[2];
   if (!first) r.outputHash = startHash;
-  std::int64_t journalLength = ends[3];
+  std::int64_t journalLength = ends[headerLines - 1];
   const std::int64_t fileSize = regularFileSize(outputName);
   if (fileSize < r.outputLength) refuse(outputName, "it is shorter than its journal says it was at the start.");
   ScanCounts totals;
-  for (std::size_t k = 4; k < lines.size(); ++k) {
+  for (std::size_t k = headerLines; k < lines.size(); ++k) {
     const std::string where = "line " + std::to_string(k + 1) + " of its journal " + printable(name);
     // i1, its t, g and S, the output's length after it and (second format)
     // the hash of the output up to there.
@@ -161,6 +184,10 @@ JournalResume ScanJournal::resume(const std::string& outputName, std::int32_t V)
     if (v[0] != r.last + 1 || v[0] > N) {
       refuse(outputName, where + " names i1=" + std::to_string(v[0]) + " where i1=" + std::to_string(r.last + 1) +
                              " was due.");
+    }
+    if (r.end && v[0] > *r.end) {
+      refuse(outputName, where + " names i1=" + std::to_string(v[0]) + " beyond the scan's end i1=" +
+                             std::to_string(*r.end) + ".");
     }
     if (v[1] != t || v[2] > v[1] || v[3] < 4 * v[1] || v[3] > static_cast<std::int64_t>(N) * v[1]) {
       refuse(outputName, where + " holds counts that i1=" + std::to_string(v[0]) + " cannot have.");

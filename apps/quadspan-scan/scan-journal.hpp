@@ -22,6 +22,8 @@ struct ScanCounts {
 struct JournalResume {
   std::int32_t s = 1;             // the scan's start index
   bool startGiven = false;        // it was given (the stop key works)
+  // The last i1 of the range (--to), none for a scan to the end.
+  std::optional<std::int32_t> end;
   std::int32_t last = 0;          // the last finished i1; s - 1 when none is
   ScanCounts totals;              // over s .. last
   std::int64_t outputLength = 0;  // the output file's length after last
@@ -33,24 +35,26 @@ struct JournalResume {
 class ScanJournal {
  public:
   // Starts the journal of a new scan whose output file holds its banner and
-  // start line so far. The journal stays provisional like the output file
-  // until commit. Both files stay locked to this run.
-  void create(OutputFile& out, std::int32_t V, std::int32_t s, bool startGiven);
+  // start line so far; end is the last i1 of a range given with --to. The
+  // journal stays provisional like the output file until commit. Both
+  // files stay locked to this run.
+  void create(OutputFile& out, std::int32_t V, std::int32_t s, bool startGiven, std::optional<std::int32_t> end);
   void commit() { file_.commit(); }
   // Reads the journal of outputName, under its lock. One made for another
-  // table or detail level, missing, in use by another run, with a record
+  // table or detail level or for another end than the --to given (to; none:
+  // take the journal's), missing, in use by another run, with a record
   // damaged before its last line or counts that cannot be (see the checks
   // in scan-journal.cpp), or whose output file no longer holds the bytes it
   // recorded, is refused through the fatal report. Takes the last record
   // the output file still holds in full, drops any later ones, and appends
   // from there.
-  JournalResume resume(const std::string& outputName, std::int32_t V);
+  JournalResume resume(const std::string& outputName, std::int32_t V, std::optional<std::int32_t> to);
   // i1 is finished: its lines are handed to the system before its record
   // is, so that a record never names lines that are not there. Both files
   // are synced to the disk at most once a second (a sync costs milliseconds,
   // and an i1 of Part(6) far less); a kill loses nothing either way.
   void record(std::int32_t i1, const ScanCounts& counts, OutputFile& out);
-  // The scan reached the last i1: nothing is left to continue.
+  // The scan reached the last i1 of its range: nothing is left to continue.
   void remove();
 
  private:

@@ -142,6 +142,7 @@ TEST(Params, OptionsAreTakenOutBeforePositions) {
     EXPECT_THROW(start(Program::Kspan, {bad}), test::FatalReport);
   }
   EXPECT_THROW(start(Program::QuadspanScan, {"--seed=1"}), test::FatalReport);
+  EXPECT_THROW(start(Program::Kspan, {"--to=5"}), test::FatalReport);
 }
 
 TEST(Params, HelpTextOnlyInKspan) {

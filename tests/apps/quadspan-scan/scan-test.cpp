@@ -127,8 +127,8 @@ TEST(ScanRun, PartThreeWholeTranscriptAndFile) {
 }
 
 // A start index limits the range (at detail level 3 here: a size line for
-// every set); one outside 1..N - 3 is refused after the start-time line, and
-// the refused run leaves no file.
+// every set); one outside 1..N - 3, or an end (--to) before it, past N - 3
+// or not a number, is refused, and the refused run leaves no file.
 TEST(ScanRun, StartIndexRangeAndRefusals) {
   TempDir dir;
   test::writePart(dir, 5, "p5.txt");
@@ -146,14 +146,28 @@ TEST(ScanRun, StartIndexRangeAndRefusals) {
   // The final check would fail for t = 1: it is skipped for a partial range.
   EXPECT_EQ(last.output.find("Wrong input file"), std::string::npos);
 
-  for (const char* s : {"50", "-1"}) {
-    SCOPED_TRACE(s);
+  struct Refusal {
+    std::vector<std::string> range;  // START and --to
+    std::string message;
+  };
+  const Refusal refusals[] = {
+      {{"50"}, "Illegal 3rd parameter (too large?)"},
+      {{"-1"}, "Illegal 3rd parameter (too large?)"},
+      {{"10", "--to=9"}, "Bad option --to=9: the range would end before its start index 10"},
+      {{"--to=0"}, "Bad option --to=0: the range would end before its start index 1"},
+      {{"10", "--to=50"}, "Bad option --to=50: the last i1 that has a four-set is 49 (N - 3, N = 52)"},
+      {{"10", "--to=x"}, "Bad option --to=x: expected --to=E, E the last i1 to scan (a whole number)"},
+      {{"--to=-5"}, "Bad option --to=-5: expected --to=E, E the last i1 to scan (a whole number)"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.message);
     TempDir d;
     test::writePart(d, 5, "p5.txt");
-    const test::PlainRun run = runPlain("quadspan-scan", {"p5.txt", "2", s}, nullptr, d.path());
+    std::vector<std::string> args = {"p5.txt", "2"};
+    args.insert(args.end(), r.range.begin(), r.range.end());
+    const test::PlainRun run = runPlain("quadspan-scan", args, nullptr, d.path());
     EXPECT_EQ(run.status, kExitFatal);
-    EXPECT_NE(run.output.find("Error in data; possibly/appeared at: \r\nIllegal 3rd parameter (too large?)\r\n"),
-              std::string::npos)
+    EXPECT_NE(run.output.find("Error in data; possibly/appeared at: \r\n" + r.message + "\r\n"), std::string::npos)
         << run.output;
     // Refused before it computed anything: no file takes up a name.
     EXPECT_FALSE(std::filesystem::exists(d.file("p5_r0.txt")));
@@ -382,6 +396,8 @@ TEST(ScanContinue, AScanCutOffByAClosedPipeIsCompletedExactly) {
       {{"p6.txt", "3"}, "p6_r1.txt cannot be continued: it was made with detail level 2."},
       {{"p5.txt", "2"}, "p6_r1.txt cannot be continued: it was made from another list file."},
       {{"p6.txt", "2", "70"}, "A continued scan goes on from its journal: leave out the start index."},
+      {{"p6.txt", "2", "--to=100"},
+       "p6_r1.txt cannot be continued with --to=100: its scan runs to the end (it was started without --to)."},
   };
   for (const Refusal& r : refusals) {
     std::vector<std::string> args = r.args;

@@ -230,6 +230,7 @@ TEST(Usage, HelpAndVersionAnswerWithoutWaiting) {
     EXPECT_EQ(help.str().find("--seed=S") != std::string::npos, programRow(program).takesSeed);
     EXPECT_EQ(help.str().find("--threads=K") != std::string::npos, programRow(program).takesThreads);
     EXPECT_EQ(help.str().find("--continue=FILE") != std::string::npos, programRow(program).keepsJournal);
+    EXPECT_EQ(help.str().find("--to=E") != std::string::npos, programRow(program).takesRangeEnd);
     EXPECT_NE(help.str().find("--summary=FILE"), std::string::npos);
     const struct {
       std::vector<std::string> args;
