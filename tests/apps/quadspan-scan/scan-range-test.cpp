@@ -135,7 +135,7 @@ TEST(ScanRange, FromAStartIndexTheWholeScansLinesAndFigures) {
           EXPECT_EQ(j["parameters"]["end_index"], to);
           EXPECT_EQ(j["parameters"]["last_i1"], to);
           EXPECT_EQ(j["finished"], true);
-          EXPECT_EQ(j["t"], expected.t);
+          EXPECT_EQ(j["t"], std::to_string(expected.t));  // counts are decimal strings
           std::filesystem::remove(dir.file(summary));
         }
         std::filesystem::remove(dir.file(name));
