@@ -1,7 +1,7 @@
 // process-group.cpp - the processes of a run and the hand-out of units over
 // them: MPI started only under mpirun, rank 0 coordinating (handing out
-// largest first or in order, collecting every result, stopping every rank), the other
-// ranks computing, and the way out of a process that stopped mid-run.
+// largest first or in order, collecting every result, stopping every rank),
+// the other ranks computing, and the way out of a process that stopped mid-run.
 // Only each process's calling thread talks MPI (MPI_THREAD_FUNNELED); computing threads never do.
 #include "distrib/units.hpp"
 
@@ -185,7 +185,8 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
   };
   auto windowOpen = [&] {
     if (!inOrder || ledger.handedOut() == ledger.size()) return true;
-    const std::size_t ahead = static_cast<std::size_t>(std::max(options.windowPerThread, 1)) * std::max<std::size_t>(groupThreads, 1);
+    const std::size_t ahead =
+        static_cast<std::size_t>(std::max(options.windowPerThread, 1)) * std::max<std::size_t>(groupThreads, 1);
     return ledger.handedOut() < static_cast<std::size_t>(out.finished) + ahead;
   };
   // Hands out units to the waiting while the window lets it; a slot of
@@ -238,7 +239,7 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
     return true;
   };
 
-  for (int i = 0; i < threads; ++i) give(0);
+  for (int i = 0; i < threads + std::max(options.prefetch, 0); ++i) give(0);
   for (;;) {
     bool progress = false;
     for (LocalPool::Completion& c : pool.takeCompleted()) {

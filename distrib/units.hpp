@@ -123,9 +123,9 @@ struct UnitsOptions {
   // compute: a rank looks again after 1 ms when something arrived, and waits
   // twice as long after each look that found nothing, up to this.
   std::chrono::milliseconds poll{50};
-  // Units a rank other than 0 holds beyond one per thread, so that a thread
-  // that finishes finds its next unit waiting instead of waiting for the
-  // answer from rank 0.
+  // Units a rank holds beyond one per thread, so that a thread that
+  // finishes finds its next unit waiting instead of waiting for the answer
+  // from rank 0 (or, on rank 0, for its calling thread to wake).
   int prefetch = 1;
   HandOut handOut = HandOut::LargestFirst;
   // HandOut::InOrder: a result that finishes before its turn waits on rank 0

@@ -16,8 +16,8 @@ namespace equ {
 // Takes one finished unit's counts (and, with a catalogue, its orbits that
 // may be listed) on rank 0's calling thread (the journal, the catalogue, the
 // totals, the progress line).
-using CensusDeliver =
-    std::function<void(std::int64_t unit, const CensusCounts& counts, const std::vector<CatalogueCandidate>& candidates)>;
+using CensusDeliver = std::function<void(std::int64_t unit, const CensusCounts& counts,
+                                         const std::vector<CatalogueCandidate>& candidates)>;
 
 // Rank 0: runs the units in todo over every rank of the process group on
 // `threads` threads each and passes each unit's counts to deliver. With a
