@@ -5,10 +5,12 @@
 
 namespace equ {
 
-UnitLedger::UnitLedger(std::vector<WorkUnit> units) {
-  std::stable_sort(units.begin(), units.end(), [](const WorkUnit& a, const WorkUnit& b) {
-    return a.cost != b.cost ? a.cost > b.cost : a.id < b.id;
-  });
+UnitLedger::UnitLedger(std::vector<WorkUnit> units, HandOut order) {
+  if (order == HandOut::LargestFirst) {
+    std::stable_sort(units.begin(), units.end(), [](const WorkUnit& a, const WorkUnit& b) {
+      return a.cost != b.cost ? a.cost > b.cost : a.id < b.id;
+    });
+  }
   order_.reserve(units.size());
   for (const WorkUnit& u : units) order_.push_back(u.id);
 }

@@ -1,7 +1,7 @@
 // process-group.cpp - the processes of a run and the hand-out of units over
 // them: MPI started only under mpirun, rank 0 coordinating (handing out
-// largest first, collecting every result, stopping every rank), the other
-// ranks computing, and the way out of a process that stopped mid-run.
+// largest first or in order, collecting every result, stopping every rank),
+// the other ranks computing, and the way out of a process that stopped mid-run.
 // Only each process's calling thread talks MPI (MPI_THREAD_FUNNELED); computing threads never do.
 #include "distrib/units.hpp"
 
@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -145,13 +147,22 @@ struct Peer {
 UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, const UnitDone& done,
                         const UnitsOptions& options) {
   UnitsOutcome out;
-  UnitLedger ledger(units);
+  const bool inOrder = options.handOut == HandOut::InOrder;
+  UnitLedger ledger(units, options.handOut);
   LocalPool pool(threadsOf(options), run);
   const int threads = pool.size();
   std::vector<Peer> peers(static_cast<std::size_t>(group.size));
   bool stopping = false;
   Clock::time_point deadline{};
   Backoff backoff(options.poll);
+  // In order: the results that finished before their turn, by id, with the
+  // rank that computed them (the ledger has them held until done takes them),
+  // and the computing threads of the group, which set how far ahead units go out.
+  std::map<std::int64_t, std::pair<int, std::string>> early;
+  std::size_t groupThreads = static_cast<std::size_t>(threads);
+  // Ranks with a thread (rank 0) or a slot (the others) free for a unit, first
+  // come first served: in order, the window may hold them back a while.
+  std::deque<int> waiting;
 
   auto peer = [&](int rank) -> Peer& { return peers[static_cast<std::size_t>(rank)]; };
   auto beginStop = [&](UnitsEnd end, std::string why) {
@@ -172,17 +183,32 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
     peer(rank).lost = true;
     beginStop(UnitsEnd::Failed, "lost contact with rank " + std::to_string(rank));
   };
-  auto assign = [&](int rank) {
-    const std::optional<std::int64_t> id = ledger.take(rank);
-    if (!id) ++peer(rank).retired;
-    sendTo(rank, kTagAssign, idBytes(id.value_or(kNoUnit)));
+  auto windowOpen = [&] {
+    if (!inOrder || ledger.handedOut() == ledger.size()) return true;
+    const std::size_t ahead =
+        static_cast<std::size_t>(std::max(options.windowPerThread, 1)) * std::max<std::size_t>(groupThreads, 1);
+    return ledger.handedOut() < static_cast<std::size_t>(out.finished) + ahead;
   };
-  auto accept = [&](int rank, std::int64_t id, std::string_view bytes) {
-    if (!ledger.holds(rank, id)) {
-      beginStop(UnitsEnd::Failed, "rank " + std::to_string(rank) + " sent a result for unit " + std::to_string(id) +
-                                      ", which it did not hold");
-      return false;
+  // Hands out units to the waiting while the window lets it; a slot of
+  // another rank that finds none left is told so (it retires).
+  auto serve = [&] {
+    while (!stopping && !waiting.empty() && windowOpen()) {
+      const int rank = waiting.front();
+      waiting.pop_front();
+      const std::optional<std::int64_t> id = ledger.take(rank);
+      if (rank == 0) {
+        if (id) pool.push(*id);
+        continue;
+      }
+      if (!id) ++peer(rank).retired;
+      sendTo(rank, kTagAssign, idBytes(id.value_or(kNoUnit)));
     }
+  };
+  auto give = [&](int rank) {
+    waiting.push_back(rank);
+    serve();
+  };
+  auto pass = [&](int rank, std::int64_t id, std::string_view bytes) {
     try {
       done(id, bytes);
     } catch (const std::exception& e) {
@@ -193,18 +219,35 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
     ++out.finished;
     return true;
   };
+  // A result from rank; false when it breaks the protocol (the rank gets no
+  // next unit then).
+  auto accept = [&](int rank, std::int64_t id, std::string bytes) {
+    if (!ledger.holds(rank, id) || early.count(id) != 0) {
+      beginStop(UnitsEnd::Failed, "rank " + std::to_string(rank) + " sent a result for unit " + std::to_string(id) +
+                                      ", which it did not hold");
+      return false;
+    }
+    if (!inOrder) return pass(rank, id, bytes);
+    early.emplace(id, std::make_pair(rank, std::move(bytes)));
+    while (!stopping && static_cast<std::size_t>(out.finished) < ledger.handedOut()) {
+      const auto next = early.find(ledger.at(static_cast<std::size_t>(out.finished)));
+      if (next == early.end()) break;
+      if (!pass(next->second.first, next->first, next->second.second)) break;
+      early.erase(next);
+    }
+    serve();
+    return true;
+  };
 
-  for (int i = 0; i < threads; ++i) {
-    if (const std::optional<std::int64_t> id = ledger.take(0)) pool.push(*id);
-  }
+  for (int i = 0; i < threads + std::max(options.prefetch, 0); ++i) give(0);
   for (;;) {
     bool progress = false;
     for (LocalPool::Completion& c : pool.takeCompleted()) {
       progress = true;
       if (c.failed) {
         beginStop(UnitsEnd::Failed, failureText(0, c.id, c.bytes));
-      } else if (accept(0, c.id, c.bytes) && !stopping) {
-        if (const std::optional<std::int64_t> id = ledger.take(0)) pool.push(*id);
+      } else if (accept(0, c.id, std::move(c.bytes)) && !stopping) {
+        give(0);
       }
     }
     while (std::optional<Message> m = receive()) {
@@ -217,13 +260,17 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
           if (body.size() == sizeof slots) std::memcpy(&slots, body.data(), sizeof slots);
           peer(r).ready = true;
           peer(r).slots = std::max(slots, 0);
+          groupThreads += static_cast<std::size_t>(peer(r).slots);
           if (!stopping) {
-            for (int i = 0; i < peer(r).slots; ++i) assign(r);
+            for (int i = 0; i < peer(r).slots; ++i) give(r);
           }
           break;
         }
         case kTagResult:
-          if (accept(r, idOf(body), body.substr(std::min(body.size(), sizeof(std::int64_t)))) && !stopping) assign(r);
+          if (accept(r, idOf(body), std::string(body.substr(std::min(body.size(), sizeof(std::int64_t))))) &&
+              !stopping) {
+            give(r);
+          }
           break;
         case kTagFailed:
           beginStop(UnitsEnd::Failed,

@@ -1,5 +1,6 @@
 // units.hpp - independent units of work spread over threads and, under mpirun, over processes.
-// Rank 0 hands units out largest first and receives every result; the others only compute.
+// Rank 0 hands units out (largest first, or in the order given) and receives every result; the
+// others only compute. A run without mpirun is the group of one process, with the same books.
 #pragma once
 
 #include <atomic>
@@ -28,12 +29,22 @@ struct LostUnit {
   bool operator==(const LostUnit&) const = default;
 };
 
-// The coordinator's books: which units are still to hand out, in order of
-// falling cost (ties by id, so every run hands them out alike), and which
-// rank holds each unit handed out. Ids must be distinct.
+// The order units go out in, and reach the caller in.
+enum class HandOut {
+  // By falling cost (ties by id, so every run hands them out alike): the
+  // longest units start first and none is left to run alone at the end.
+  // Results reach the caller as they finish.
+  LargestFirst,
+  // In the order of the list, and results reach the caller in that order,
+  // whatever order they finish in: for callers whose output depends on it.
+  InOrder,
+};
+
+// The coordinator's books: which units are still to hand out, in the order
+// they go out, and which rank holds each unit handed out. Ids must be distinct.
 class UnitLedger {
  public:
-  explicit UnitLedger(std::vector<WorkUnit> units);
+  explicit UnitLedger(std::vector<WorkUnit> units, HandOut order = HandOut::LargestFirst);
   // The next unit for rank, recorded as held by it; none when all are out.
   std::optional<std::int64_t> take(int rank);
   // Records a result; false when rank did not hold that unit (a result never
@@ -43,6 +54,11 @@ class UnitLedger {
   // Every unit handed out and not finished, by rank, then id.
   std::vector<LostUnit> held() const;
   bool allFinished() const { return next_ == order_.size() && holder_.empty(); }
+  // How many units went out so far, and the one that went out at position
+  // (0 .. handedOut() - 1).
+  std::size_t handedOut() const { return next_; }
+  std::size_t size() const { return order_.size(); }
+  std::int64_t at(std::size_t position) const { return order_[position]; }
 
  private:
   std::vector<std::int64_t> order_;
@@ -92,8 +108,8 @@ struct UnitsOutcome {
 // The bytes are opaque here (the caller's serialized counts).
 using UnitRun = std::function<std::string(std::int64_t id, int worker)>;
 // Receives a finished unit's bytes, on rank 0's calling thread, in the order
-// the units finish. An exception it throws fails the run (the unit counts as
-// not finished).
+// the units finish (HandOut::InOrder: in the order of the list). An exception
+// it throws fails the run (the unit counts as not finished).
 using UnitDone = std::function<void(std::int64_t id, std::string_view bytes)>;
 
 struct UnitsOptions {
@@ -107,10 +123,17 @@ struct UnitsOptions {
   // compute: a rank looks again after 1 ms when something arrived, and waits
   // twice as long after each look that found nothing, up to this.
   std::chrono::milliseconds poll{50};
-  // Units a rank other than 0 holds beyond one per thread, so that a thread
-  // that finishes finds its next unit waiting instead of waiting for the
-  // answer from rank 0.
+  // Units a rank holds beyond one per thread, so that a thread that
+  // finishes finds its next unit waiting instead of waiting for the answer
+  // from rank 0 (or, on rank 0, for its calling thread to wake).
   int prefetch = 1;
+  HandOut handOut = HandOut::LargestFirst;
+  // HandOut::InOrder: a result that finishes before its turn waits on rank 0
+  // until the units before it have reached done. Units go out at most this
+  // many per computing thread (of every rank, as far as known) beyond the
+  // first one not yet done, so that a long unit holds back a bounded number
+  // of results, not the whole run; threads past the bound wait.
+  int windowPerThread = 32;
 };
 
 // Runs every unit once over the process group. Rank 0 passes the units and

@@ -135,16 +135,13 @@ std::string journalRecord(std::int64_t unit, const CensusCounts& counts, int for
     }
     if (mark != nullptr) r += " c=" + std::to_string(mark->length) + ':' + hex16(mark->hash);
   }
-  r += " #" + hex16(fnv64(r)) + "\n";
-  return r;
+  return withChecksum(r) + "\n";
 }
 
 bool parseJournalRecord(std::string_view line, std::int32_t N, std::int64_t& unit, CensusCounts& counts, int format,
                         CatalogueMark* mark) {
-  const std::size_t end = line.rfind(" #");
-  if (end == std::string_view::npos || line.size() != end + 2 + 16) return false;
-  if (hex16(fnv64(line.substr(0, end))) != line.substr(end + 2)) return false;
-  std::string_view t = line.substr(0, end);
+  std::string_view t = line;
+  if (!takeChecksum(t)) return false;
   counts.clear(N);
   if (!takeWord(t, "u ") || !takeInt(t, unit) || !takeWord(t, " o=") || !takeInt(t, counts.orbits) ||
       !takeWord(t, " s=") || !takeWide(t, counts.sets) || !takeWord(t, " a=") || !takeWide(t, counts.nonAntichain) ||
@@ -166,8 +163,7 @@ bool parseJournalRecord(std::string_view line, std::int32_t N, std::int64_t& uni
     if (!t.empty() && t.front() != ' ' && !takeWord(t, ",")) return false;
   }
   if (mark == nullptr) return t.empty();
-  return takeWord(t, " c=") && takeInt(t, mark->length) && takeWord(t, ":") && t.size() == 16 &&
-         takeHex(t, mark->hash) && t.empty();
+  return takeWord(t, " c=") && takeInt(t, mark->length) && takeWord(t, ":") && takeHex16(t, mark->hash) && t.empty();
 }
 
 JournalContents readJournal(const std::string& bytes, const JournalHeader& expected, CatalogueMark catalogueStart,

@@ -91,6 +91,8 @@ class JournalFile {
   // Drops what follows the intact records (readJournal's keptBytes).
   void keepOnly(std::uint64_t keptBytes) { writer_.keepOnly(static_cast<std::int64_t>(keptBytes)); }
   void append(std::string_view record) { writer_.append(record); }
+  // A record that vouches for the catalogue's bytes (see JournalWriter).
+  void append(std::string_view record, OutputFile& catalogue) { writer_.append(record, catalogue); }
   void sync() { writer_.sync(); }
   void close() { writer_.close(); }
 

@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "partcore/engine.hpp"
+#include "partcore/numbers.hpp"
 
 namespace equ {
 
 class ClosureEngine;
 
-// Counters wider than 64 bits: the sum of the sublattice sizes of Part(9)
-// outgrows them.
-__extension__ typedef unsigned __int128 Wide;
+// Wide (numbers.hpp) in decimal.
 std::string wideText(Wide value);
 // The binomial coefficient C(n, k), exact (n up to a few hundred thousand, k <= 8).
 Wide binomial(std::int64_t n, std::int32_t k);

@@ -17,6 +17,11 @@ namespace equ {
 
 struct Equ::Data {
   explicit Data(int elements);
+  // The Data of a list of `count` codes of `width` bytes each, taken as it
+  // stands, without generating Part(n): null unless the list is every
+  // partition of {1..n} in the standard order (each code canonical, each
+  // above the one before, Bell(n) of them), for the caller's own report.
+  static std::shared_ptr<const Data> ofList(const std::uint8_t* codes, int width, std::int32_t count);
 
   int n = 0;
   std::int32_t N = 0;
@@ -43,6 +48,13 @@ struct Equ::Data {
     const std::uint8_t* g = growth(i);
     return Partition::fromGrowthString(std::vector<int>(g, g + n));
   }
+
+ private:
+  // n, width, completions and N only; the partitions are filled in after.
+  struct Counts {};
+  Data(int elements, Counts);
+  // Index i (1..N) from its growth string g, which holds n bytes.
+  void place(std::int32_t i, const std::uint8_t* g);
 };
 using EquData = Equ::Data;
 

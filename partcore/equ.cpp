@@ -57,7 +57,7 @@ std::string numberText(std::int64_t v) { return std::to_string(v); }
 
 }  // namespace
 
-Equ::Data::Data(int elements) : n(elements) {
+Equ::Data::Data(int elements, Counts) : n(elements) {
   if (n < 1 || n > Equ::kMaxElements)
     throw InputError("Equ(n) needs 1 <= n <= 10, not n = " + numberText(n));
   width = 2 * n + 1;
@@ -69,6 +69,21 @@ Equ::Data::Data(int elements) : n(elements) {
           completions[static_cast<std::size_t>(i) + 1][static_cast<std::size_t>(m) + 1];
   }
   N = static_cast<std::int32_t>(completions[1][1]);
+  const auto uN = static_cast<std::size_t>(N);
+  codes.assign(uN * static_cast<std::size_t>(width), 0);
+  rgs.assign((uN + 1) * static_cast<std::size_t>(n), 0);
+  blockCounts.assign(uN + 1, 0);
+  indexOfRank.assign(uN, 0);
+}
+
+void Equ::Data::place(std::int32_t i, const std::uint8_t* g) {
+  const auto un = static_cast<std::size_t>(n);
+  std::memcpy(&rgs[static_cast<std::size_t>(i) * un], g, un);
+  blockCounts[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(*std::max_element(g, g + n) + 1);
+  indexOfRank[static_cast<std::size_t>(rankOf(g))] = i;
+}
+
+Equ::Data::Data(int elements) : Data(elements, Counts{}) {
   const auto un = static_cast<std::size_t>(n);
   const auto uN = static_cast<std::size_t>(N);
   const auto w = static_cast<std::size_t>(width);
@@ -87,18 +102,57 @@ Equ::Data::Data(int elements) : n(elements) {
   std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
     return std::memcmp(&codesByRank[static_cast<std::size_t>(a) * w], &codesByRank[static_cast<std::size_t>(b) * w], w) < 0;
   });
-  codes.assign(uN * w, 0);
-  rgs.assign((uN + 1) * un, 0);
-  blockCounts.assign(uN + 1, 0);
-  indexOfRank.assign(uN, 0);
   for (std::size_t i = 0; i < uN; ++i) {
     const auto rank = static_cast<std::size_t>(order[i]);
     std::memcpy(&codes[i * w], &codesByRank[rank * w], w);
-    std::memcpy(&rgs[(i + 1) * un], &rgsByRank[rank * un], un);
-    blockCounts[i + 1] =
-        static_cast<std::uint8_t>(*std::max_element(&rgsByRank[rank * un], &rgsByRank[rank * un] + un) + 1);
-    indexOfRank[rank] = static_cast<std::int32_t>(i + 1);
+    place(static_cast<std::int32_t>(i + 1), &rgsByRank[rank * un]);
   }
+}
+
+std::shared_ptr<const EquData> Equ::Data::ofList(const std::uint8_t* list, int listWidth, std::int32_t count) {
+  int elements = 0;
+  for (int p = 0; p < listWidth && list[p] != 0; ++p) elements += list[p] != 1 ? 1 : 0;
+  if (elements < 1 || elements > kMaxElements || listWidth < 2 * elements + 1) return nullptr;
+  std::shared_ptr<Data> data(new Data(elements, Counts{}));
+  if (count != data->N) return nullptr;
+  const int n = data->n;
+  const auto w = static_cast<std::size_t>(data->width);
+  std::array<std::uint8_t, kMaxElements> g{};
+  std::array<std::uint8_t, 2 * kMaxElements + 1> again{};
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const std::uint8_t* c = list + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(listWidth);
+    // The growth string the code spells, blocks numbered as they come; the
+    // code is canonical when that is a restricted growth string (blocks by
+    // least element, none empty) whose own code is this one (each element
+    // once, each block ascending, the rest 0).
+    g.fill(0);
+    std::uint8_t block = 0;
+    for (std::size_t p = 0; p < w && c[p] != 0; ++p) {
+      if (c[p] == 1) {
+        ++block;
+      } else if (c[p] - 2 < n) {
+        g[static_cast<std::size_t>(c[p] - 2)] = block;
+      } else {
+        return nullptr;
+      }
+    }
+    std::uint8_t top = 0;
+    for (int e = 0; e < n; ++e) {
+      if (g[static_cast<std::size_t>(e)] > top + (e > 0 ? 1 : 0)) return nullptr;
+      top = std::max(top, g[static_cast<std::size_t>(e)]);
+    }
+    again.fill(0);
+    writeCode(g.data(), n, again.data());
+    if (std::memcmp(c, again.data(), w) != 0) return nullptr;
+    for (int p = data->width; p < listWidth; ++p) {
+      if (c[p] != 0) return nullptr;
+    }
+    // Strictly ascending: the standard order, with no code twice.
+    if (i > 1 && std::memcmp(c - listWidth, c, w) >= 0) return nullptr;
+    std::memcpy(&data->codes[static_cast<std::size_t>(i - 1) * w], c, w);
+    data->place(i, g.data());
+  }
+  return data;
 }
 
 std::int32_t EquData::rankOf(const std::uint8_t* g) const {
@@ -121,6 +175,9 @@ Equ Equ::fromCodes(const std::uint8_t* codes, int width, std::int32_t N) {
   for (int p = 0; p < width && codes[p] != 0; ++p) n += codes[p] != 1 ? 1 : 0;
   if (n < 1 || n > kMaxElements || width < 2 * n + 1)
     throw InputError("a table whose first partition has " + numberText(n) + " elements is not Part(n), 1 <= n <= 10");
+  // A list that is Part(n) in order is taken as it stands; any other is
+  // compared with Part(n), generated, for the first entry that differs.
+  if (std::shared_ptr<const EquData> standard = EquData::ofList(codes, width, N)) return Equ(std::move(standard));
   auto data = std::make_shared<const EquData>(n);
   if (N != data->N)
     throw InputError("a table of " + numberText(N) + " partitions of {1.." + numberText(n) + "} is not Part(" +

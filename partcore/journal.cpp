@@ -35,11 +35,11 @@ bool takeWord(std::string_view& text, std::string_view word) {
   return true;
 }
 
-bool takeWide(std::string_view& text, RecordNumber& value) {
+bool takeWide(std::string_view& text, Wide& value) {
   std::size_t i = 0;
-  RecordNumber v = 0;
+  Wide v = 0;
   while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    const RecordNumber next = v * 10 + static_cast<RecordNumber>(text[i] - '0');
+    const Wide next = v * 10 + static_cast<Wide>(text[i] - '0');
     if (next / 10 != v) return false;
     v = next;
     ++i;

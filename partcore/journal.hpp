@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "partcore/numbers.hpp"
 #include "platform/files.hpp"
 #include "platform/hash.hpp"
 
@@ -27,20 +28,18 @@ std::string withChecksum(std::string_view text);
 // when there is none or it does not match.
 bool takeChecksum(std::string_view& line);
 
-// The widest number a record holds (a census's counts pass 2^64).
-__extension__ typedef unsigned __int128 RecordNumber;
-
 // Scanning a record from its start: each function takes what it reads off
 // the front of text and says whether it was there.
 // The word, exactly.
 bool takeWord(std::string_view& text, std::string_view word);
-// Decimal digits, at least one, no sign; false when they overflow.
-bool takeWide(std::string_view& text, RecordNumber& value);
+// Decimal digits, at least one, no sign; false when they overflow (the widest
+// number a record holds: a census's counts pass 2^64).
+bool takeWide(std::string_view& text, Wide& value);
 // Decimal digits that fit Int (no sign, so never negative).
 template <class Int>
 bool takeInt(std::string_view& text, Int& value) {
-  RecordNumber w = 0;
-  if (!takeWide(text, w) || w > static_cast<RecordNumber>(std::numeric_limits<Int>::max())) return false;
+  Wide w = 0;
+  if (!takeWide(text, w) || w > static_cast<Wide>(std::numeric_limits<Int>::max())) return false;
   value = static_cast<Int>(w);
   return true;
 }

@@ -8,6 +8,10 @@
 
 namespace equ {
 
+// Counters wider than 64 bits: the sum of the sublattice sizes of Part(9)
+// outgrows them, and the journals that keep such counts read them back whole.
+__extension__ typedef unsigned __int128 Wide;
+
 // Reads a signed 32-bit integer: blanks and tabs first, an optional sign, then
 // decimal digits, "$" and hexadecimal digits, or "%" and binary digits, with
 // nothing after them. Hexadecimal and binary values may use all 32 bits and are

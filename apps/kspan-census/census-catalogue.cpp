@@ -146,6 +146,37 @@ std::vector<CatalogueCandidate> catalogueCandidates(const Equ& equ, std::int32_t
   return out;
 }
 
+std::string candidateBytes(const std::vector<CatalogueCandidate>& candidates) {
+  std::string out;
+  for (const CatalogueCandidate& c : candidates) {
+    out += std::to_string(c.size) + ' ' + std::to_string(c.alternatives) + ' ' + c.line;
+  }
+  return out;
+}
+
+bool readCandidateBytes(std::string_view bytes, std::vector<CatalogueCandidate>& candidates) {
+  candidates.clear();
+  while (!bytes.empty()) {
+    // A line is TSV or one JSON object: neither holds a line end before its last byte.
+    const std::size_t end = bytes.find('\n');
+    if (end == std::string_view::npos) return false;
+    std::string_view line = bytes.substr(0, end + 1);
+    bytes.remove_prefix(end + 1);
+    CatalogueCandidate& c = candidates.emplace_back();
+    const std::size_t a = line.find(' ');
+    const std::size_t b = a == std::string_view::npos ? a : line.find(' ', a + 1);
+    if (b == std::string_view::npos) return false;
+    const std::string_view size = line.substr(0, a), mask = line.substr(a + 1, b - a - 1);
+    if (std::from_chars(size.data(), size.data() + size.size(), c.size).ptr != size.data() + size.size() ||
+        std::from_chars(mask.data(), mask.data() + mask.size(), c.alternatives).ptr != mask.data() + mask.size() ||
+        size.empty() || mask.empty()) {
+      return false;
+    }
+    c.line = line.substr(b + 1);
+  }
+  return true;
+}
+
 CatalogueSelection::CatalogueSelection(const CatalogueFilter& filter, std::int32_t N, std::int32_t k)
     : filter_(filter), N_(N), k_(k), met_(filter.alternatives.size()) {
   for (std::size_t a = 0; a < met_.size(); ++a) {

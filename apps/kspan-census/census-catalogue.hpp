@@ -61,6 +61,12 @@ struct CatalogueCandidate {
 std::vector<CatalogueCandidate> catalogueCandidates(const Equ& equ, std::int32_t k, const CatalogueFilter& filter,
                                                     const std::vector<CensusOrbit>& orbits);
 
+// Candidates as bytes, to travel with a unit's counts from the thread that
+// formatted them: a line "size alternatives " and the candidate's line each.
+std::string candidateBytes(const std::vector<CatalogueCandidate>& candidates);
+// Reads candidateBytes back; false when the bytes are not such lines.
+bool readCandidateBytes(std::string_view bytes, std::vector<CatalogueCandidate>& candidates);
+
 // The choice among the candidates, unit after unit in unit order: the sizes
 // each first-of-size alternative has met so far.
 class CatalogueSelection {

@@ -1,5 +1,6 @@
 // census-ranks.cpp - a unit's counts travel as its journal record (with its checksum), so what rank 0
-// receives is checked before it is journalled and added, exactly as a record read back on --resume.
+// receives is checked before it is journalled and added, exactly as a record read back on --resume;
+// a catalogue's candidates follow the record.
 #include "apps/kspan-census/census-ranks.hpp"
 
 #include <memory>
@@ -14,15 +15,23 @@ namespace equ {
 
 namespace {
 
-UnitRun unitRun(const Census& census, int threads) {
+UnitRun unitRun(const Census& census, int threads, const CatalogueFilter* catalogue) {
   // Shared with the threads: after a stop they may still be inside a unit.
   auto ws = std::make_shared<std::vector<std::unique_ptr<CensusWorkspace>>>();
-  for (int w = 0; w < threads; ++w) ws->push_back(census.makeWorkspace());
-  return [&census, ws](std::int64_t unit, int worker) {
+  for (int w = 0; w < threads; ++w) {
+    ws->push_back(census.makeWorkspace());
+    ws->back()->listOrbits = catalogue != nullptr;
+  }
+  return [&census, ws, catalogue](std::int64_t unit, int worker) {
     if (unit < 0 || unit >= census.unitCount()) throw std::out_of_range("no such unit");
     CensusCounts counts;
-    census.runUnit(unit, counts, *(*ws)[static_cast<std::size_t>(worker)]);
-    return journalRecord(unit, counts);
+    CensusWorkspace& w = *(*ws)[static_cast<std::size_t>(worker)];
+    census.runUnit(unit, counts, w);
+    std::string bytes = journalRecord(unit, counts);
+    if (catalogue != nullptr) {
+      bytes += candidateBytes(catalogueCandidates(census.engine().equ(), census.k(), *catalogue, w.closed));
+    }
+    return bytes;
   };
 }
 
@@ -35,32 +44,40 @@ UnitsOptions unitsOptions(int threads, const std::atomic<bool>& stop) {
 
 }  // namespace
 
-UnitsOutcome runCensusOverRanks(const Census& census, const std::vector<std::int64_t>& todo, int threads,
-                                const std::atomic<bool>& stop, const CensusDeliver& deliver) {
+UnitsOutcome runCensusUnits(const Census& census, const std::vector<std::int64_t>& todo, int threads,
+                            const std::atomic<bool>& stop, const CatalogueFilter* catalogue,
+                            const CensusDeliver& deliver) {
   std::vector<WorkUnit> units;
   units.reserve(todo.size());
   // A unit's time grows with the candidates it tries; the units of one
   // representative go out one after another (largest representatives
-  // first), so that a rank's thread keeps what it learnt about the
-  // representative's pair from one unit to the next, as in a one-process
-  // run; handed out singly, largest first, its units would scatter over the
-  // threads and each thread would learn the same pair again.
+  // first, or in unit order, where they stand together too), so that a
+  // thread keeps what it learnt about the representative's pair from one
+  // unit to the next; handed out singly, largest first, its units would
+  // scatter over the threads and each thread would learn the same pair again.
   for (const std::int64_t u : todo) units.push_back({u, static_cast<double>(census.parentCandidates(u))});
   const std::int32_t N = table().N;
+  std::vector<CatalogueCandidate> candidates;
   const UnitDone done = [&](std::int64_t id, std::string_view bytes) {
     CensusCounts counts;
     std::int64_t unit = -1;
-    if (bytes.empty() || bytes.back() != '\n' || !parseJournalRecord(bytes.substr(0, bytes.size() - 1), N, unit, counts) ||
-        unit != id) {
+    const std::size_t end = bytes.find('\n');
+    if (end == std::string_view::npos || !parseJournalRecord(bytes.substr(0, end), N, unit, counts) || unit != id ||
+        !readCandidateBytes(bytes.substr(end + 1), candidates) || (catalogue == nullptr && !candidates.empty())) {
       throw std::runtime_error("the counts of unit " + std::to_string(id) + " arrived damaged");
     }
-    deliver(unit, counts, {});
+    deliver(unit, counts, candidates);
   };
-  return runUnits(units, unitRun(census, threads), done, unitsOptions(threads, stop));
+  UnitsOptions options = unitsOptions(threads, stop);
+  // In order where the catalogue needs it, and on one process, where it
+  // costs nothing measurable and keeps the journal in unit order; over ranks
+  // (many threads) largest first keeps a long unit from running alone at the end.
+  if (catalogue != nullptr || processGroup().size == 1) options.handOut = HandOut::InOrder;
+  return runUnits(units, unitRun(census, threads, catalogue), done, options);
 }
 
 int runCensusWorker(const Census& census, int threads, const std::atomic<bool>& stop) {
-  const UnitsOutcome outcome = runUnits({}, unitRun(census, threads), {}, unitsOptions(threads, stop));
+  const UnitsOutcome outcome = runUnits({}, unitRun(census, threads, nullptr), {}, unitsOptions(threads, stop));
   if (outcome.end == UnitsEnd::Complete) return kExitOk;
   leaveProcess(outcome.end == UnitsEnd::Stopped ? kExitInterrupted : kExitFatal);
 }

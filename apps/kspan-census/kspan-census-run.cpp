@@ -1,5 +1,6 @@
 // kspan-census-run.cpp - options, the list file, the journal, the catalogue and the unit loop of
-// kspan-census. Journal and catalogue are written here only, on the delivering thread, in unit order.
+// kspan-census. Journal and catalogue are written here only, on the delivering thread; with a
+// catalogue, in unit order.
 #include "apps/kspan-census/kspan-census-run.hpp"
 
 #include <CLI/CLI.hpp>
@@ -431,13 +432,6 @@ int finishRun(const CensusFigures& f, const Options& o, std::int64_t start, std:
   return kExitOk;
 }
 
-// A unit's result as the delivering thread takes it: its counts and, with a
-// catalogue, its lines, formatted on the worker's thread.
-struct UnitResult {
-  CensusCounts counts;
-  std::vector<CatalogueCandidate> candidates;
-};
-
 // The run proper: the journal (and catalogue) created or continued, the
 // units not yet done computed and delivered in unit order.
 int runCensus(const Census& census, const Options& o, const CatalogueFilter* filter, JournalFile& journal,
@@ -518,30 +512,20 @@ int runCensus(const Census& census, const Options& o, const CatalogueFilter* fil
   for (std::int64_t u = 0; u < units; ++u) {
     if (!done[static_cast<std::size_t>(u)]) todo.push_back(u);
   }
-  std::vector<std::unique_ptr<CensusWorkspace>> ws;
-  for (int w = 0; w < o.threads; ++w) {
-    ws.push_back(census.makeWorkspace());
-    ws.back()->listOrbits = filter != nullptr;
-  }
   const std::int64_t loopStart = monotonicMillis();
   std::int64_t lastReport = loopStart;
   std::int64_t finished = 0;
   const bool firstFormat = header.format == kJournalFormatExtensions;
-  const CensusDeliver deliver = [&](std::int64_t unit, const CensusCounts& counts, std::string_view lines) {
+  const CensusDeliver deliver = [&](std::int64_t unit, const CensusCounts& counts,
+                                    const std::vector<CatalogueCandidate>& candidates) {
     if (filter != nullptr) {
-      // The lines reach the system before the record that vouches for them,
-      // and the disk no later: the journal syncs whenever the catalogue does.
-      catalogue.write(lines);
-      const bool syncNow = catalogue.syncDue(JournalFile::kSyncMillis);
-      if (syncNow) {
-        catalogue.sync();
-      } else {
-        catalogue.flush();
-      }
+      // Units come in unit order here, so first-of-size is decided alike
+      // for every thread count. The lines reach the system before the
+      // record that vouches for them, and the disk no later.
+      catalogue.write(selection->take(candidates));
       const CatalogueMark mark{catalogue.length(), catalogue.contentHash()};
       catalogue.checkpoint();
-      journal.append(journalRecord(unit, counts, header.format, &mark));
-      if (syncNow) journal.sync();
+      journal.append(journalRecord(unit, counts, header.format, &mark), catalogue);
     } else {
       journal.append(journalRecord(unit, counts, header.format));
     }
@@ -564,26 +548,7 @@ int runCensus(const Census& census, const Options& o, const CatalogueFilter* fil
                 << " units/s, about " << durationText(left / std::max(rate, 1e-9)) << " left" << std::endl;
     }
   };
-  const ProcessGroup& group = processGroup();
-  UnitsOutcome spread;
-  if (group.size > 1) {
-    spread = runCensusOverRanks(census, todo, o.threads, gInterrupted, deliver);
-  } else {
-    const Equ& equ = census.engine().equ();
-    runOrdered<UnitResult>(
-        o.threads, static_cast<std::int64_t>(todo.size()),
-        [&](std::int64_t j, UnitResult& r, int worker) {
-          CensusWorkspace& w = *ws[static_cast<std::size_t>(worker)];
-          census.runUnit(todo[static_cast<std::size_t>(j)], r.counts, w);
-          if (filter != nullptr) r.candidates = catalogueCandidates(equ, o.k, *filter, w.closed);
-        },
-        [&](std::int64_t j, UnitResult& r) {
-          const std::string lines = selection ? selection->take(r.candidates) : std::string();
-          deliver(todo[static_cast<std::size_t>(j)], r.counts, lines);
-          return !gInterrupted.load();
-        },
-        kOrderedWindowPerThread, false);
-  }
+  const UnitsOutcome spread = runCensusUnits(census, todo, o.threads, gInterrupted, filter, deliver);
   // The catalogue reaches the disk before the journal's last records do.
   if (catalogue.isOpen()) catalogue.sync();
   catalogue.close();
@@ -592,9 +557,8 @@ int runCensus(const Census& census, const Options& o, const CatalogueFilter* fil
   if (resumed + finished < units) {
     std::cerr << kProgram << ": interrupted after " << (resumed + finished) << " of " << units
               << " units; the journal " << shownName(plan.name) << " keeps them, --resume continues" << std::endl;
-    // Units may still be computing on this rank's threads.
-    if (group.size > 1) leaveProcess(spread.end == UnitsEnd::Failed ? kExitFatal : kExitInterrupted);
-    return kExitInterrupted;
+    // Units may still be computing on this process's threads.
+    leaveProcess(spread.end == UnitsEnd::Failed ? kExitFatal : kExitInterrupted);
   }
   return finishRun(censusFigures(header.n, N, o.k, total, header.method), o, start, resumed, units);
 }

@@ -28,6 +28,12 @@ TEST(UnitLedger, HandsOutLargestFirstTiesByIdAndKeepsTheHolders) {
   EXPECT_FALSE(ledger.finish(0, 99)) << "a unit never handed out";
   for (const LostUnit& u : ledger.held()) EXPECT_TRUE(ledger.finish(u.rank, u.id));
   EXPECT_TRUE(ledger.allFinished());
+
+  UnitLedger inOrder({{5, 1.0}, {2, 9.0}, {7, 1.0}, {1, 1.0}, {4, 9.5}}, HandOut::InOrder);
+  order.clear();
+  while (const auto id = inOrder.take(0)) order.push_back(*id);
+  EXPECT_EQ(order, (std::vector<std::int64_t>{5, 2, 7, 1, 4}));
+  EXPECT_EQ(inOrder.at(3), 1);
 }
 
 TEST(UnitsText, NamesLostUnitsAndSilentRanks) {
@@ -79,57 +85,106 @@ TEST(RunUnits, EveryUnitOnceOnAnyNumberOfThreads) {
   EXPECT_EQ(calls, 0);
 }
 
-TEST(RunUnits, AFailingUnitEndsTheRunWithItsMessageAndIsNotDone) {
-  std::atomic<bool> seenFailed{false};
-  const UnitRun run = [&](std::int64_t id, int) -> std::string {
-    if (id == 31) throw std::runtime_error("overflow in the counts");
-    return "x";
-  };
-  const UnitDone done = [&](std::int64_t id, std::string_view) { seenFailed = seenFailed || id == 31; };
-  UnitsOptions options;
-  options.threads = 2;
-  const UnitsOutcome out = runUnits(someUnits(50), run, done, options);
-  EXPECT_EQ(out.end, UnitsEnd::Failed);
-  EXPECT_EQ(out.message, "unit 31 failed on rank 0: overflow in the counts");
-  EXPECT_FALSE(seenFailed);
-  EXPECT_NE(std::find(out.lost.begin(), out.lost.end(), LostUnit{31, 0}), out.lost.end());
+// In order: units of uneven length finish out of order, and done still sees
+// them in the list's order (not the order of their costs); units never go
+// out further than the window beyond the first one not yet done.
+TEST(RunUnits, InOrderPassesResultsInTheListsOrderWithinTheWindow) {
+  std::vector<WorkUnit> units;
+  std::vector<std::int64_t> listed;
+  for (std::int64_t i = 0; i < 60; ++i) {
+    units.push_back({(i * 37) % 60 + 100, static_cast<double>(i % 5)});
+    listed.push_back(units.back().id);
+  }
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    std::vector<std::int64_t> order;
+    std::atomic<std::int64_t> started{0}, passed{0}, mostAhead{0};
+    const UnitRun run = [&](std::int64_t id, int) {
+      const std::int64_t ahead = ++started - passed.load();
+      std::int64_t m = mostAhead.load();
+      while (ahead > m && !mostAhead.compare_exchange_weak(m, ahead)) {
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(id % 4 == 0 ? 3000 : 100));
+      return std::to_string(id);
+    };
+    const UnitDone done = [&](std::int64_t id, std::string_view bytes) {
+      EXPECT_EQ(bytes, std::to_string(id));
+      order.push_back(id);
+      ++passed;
+    };
+    UnitsOptions options;
+    options.threads = threads;
+    options.handOut = HandOut::InOrder;
+    options.windowPerThread = 2;
+    const UnitsOutcome out = runUnits(units, run, done, options);
+    EXPECT_EQ(out.end, UnitsEnd::Complete);
+    EXPECT_EQ(out.finished, 60);
+    EXPECT_EQ(order, listed);
+    EXPECT_LE(mostAhead.load(), 2 * threads);
+  }
 }
 
+TEST(RunUnits, AFailingUnitEndsTheRunWithItsMessageAndIsNotDone) {
+  for (const HandOut handOut : {HandOut::LargestFirst, HandOut::InOrder}) {
+    SCOPED_TRACE(static_cast<int>(handOut));
+    std::atomic<bool> seenFailed{false};
+    const UnitRun run = [&](std::int64_t id, int) -> std::string {
+      if (id == 31) throw std::runtime_error("overflow in the counts");
+      return "x";
+    };
+    const UnitDone done = [&](std::int64_t id, std::string_view) { seenFailed = seenFailed || id == 31; };
+    UnitsOptions options;
+    options.threads = 2;
+    options.handOut = handOut;
+    const UnitsOutcome out = runUnits(someUnits(50), run, done, options);
+    EXPECT_EQ(out.end, UnitsEnd::Failed);
+    EXPECT_EQ(out.message, "unit 31 failed on rank 0: overflow in the counts");
+    EXPECT_FALSE(seenFailed);
+    EXPECT_NE(std::find(out.lost.begin(), out.lost.end(), LostUnit{31, 0}), out.lost.end());
+  }
+}
+
+// In order, a result that waits for its turn when the stop comes is not
+// done either: it is named with the units in progress.
 TEST(RunUnits, AStopHandsOutNothingMoreAndNamesTheUnitsInProgress) {
-  std::atomic<bool> stop{false};
-  std::atomic<int> started{0};
-  std::atomic<bool> release{false};
-  std::mutex mutex;
-  std::set<std::int64_t> startedIds, doneIds;
-  // The third unit to start sets the stop; from then on units hold their
-  // threads, as long units would.
-  const UnitRun run = [&](std::int64_t id, int) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      startedIds.insert(id);
-    }
-    if (++started == 3) stop = true;
-    while (stop && !release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return std::string("x");
-  };
-  UnitsOptions options;
-  options.threads = 2;
-  options.stop = &stop;
-  const UnitsOutcome out =
-      runUnits(someUnits(100), run, [&](std::int64_t id, std::string_view) { doneIds.insert(id); }, options);
-  release = true;
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the abandoned threads leave
-  std::lock_guard<std::mutex> lock(mutex);
-  EXPECT_EQ(out.end, UnitsEnd::Stopped);
-  EXPECT_EQ(out.message, "stopped by a signal on rank 0");
-  EXPECT_EQ(out.finished, static_cast<std::int64_t>(doneIds.size()));
-  ASSERT_GE(out.lost.size(), 1u);
-  // Handed out = done + lost, a few units and not the hundred; every unit
-  // started is one or the other, never both.
-  EXPECT_LE(doneIds.size() + out.lost.size(), 6u);
-  std::set<std::int64_t> lostIds;
-  for (const LostUnit& u : out.lost) lostIds.insert(u.id);
-  for (const std::int64_t id : startedIds) EXPECT_NE(doneIds.count(id), lostIds.count(id)) << id;
+  for (const HandOut handOut : {HandOut::LargestFirst, HandOut::InOrder}) {
+    SCOPED_TRACE(static_cast<int>(handOut));
+    std::atomic<bool> stop{false};
+    std::atomic<int> started{0};
+    std::atomic<bool> release{false};
+    std::mutex mutex;
+    std::set<std::int64_t> startedIds, doneIds;
+    // The third unit to start sets the stop; from then on units hold their
+    // threads, as long units would.
+    const UnitRun run = [&](std::int64_t id, int) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        startedIds.insert(id);
+      }
+      if (++started == 3) stop = true;
+      while (stop && !release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return std::string("x");
+    };
+    UnitsOptions options;
+    options.threads = 2;
+    options.stop = &stop;
+    options.handOut = handOut;
+    const UnitsOutcome out =
+        runUnits(someUnits(100), run, [&](std::int64_t id, std::string_view) { doneIds.insert(id); }, options);
+    release = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the abandoned threads leave
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(out.end, UnitsEnd::Stopped);
+    EXPECT_EQ(out.message, "stopped by a signal on rank 0");
+    EXPECT_EQ(out.finished, static_cast<std::int64_t>(doneIds.size()));
+    ASSERT_GE(out.lost.size(), 1u);
+    // Handed out = done + lost, a few units and not the hundred; every unit
+    // started is one or the other, never both.
+    EXPECT_LE(doneIds.size() + out.lost.size(), 6u);
+    std::set<std::int64_t> lostIds;
+    for (const LostUnit& u : out.lost) lostIds.insert(u.id);
+    for (const std::int64_t id : startedIds) EXPECT_NE(doneIds.count(id), lostIds.count(id)) << id;
+  }
 }
 
 }  // namespace

@@ -42,9 +42,9 @@ TEST(JournalScan, NumbersAndHashesTakeOnlyWhatFits) {
   }
   // A census count passes 2^64.
   std::string_view wide = "18446744073709551616,";
-  RecordNumber w = 0;
+  Wide w = 0;
   ASSERT_TRUE(takeWide(wide, w));
-  EXPECT_TRUE(w == (RecordNumber{1} << 64));
+  EXPECT_TRUE(w == (Wide{1} << 64));
   EXPECT_EQ(wide, ",");
 
   // takeHex16: exactly 16 lower-case digits, as hex16 writes them.

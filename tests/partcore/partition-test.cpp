@@ -185,5 +185,51 @@ TEST(EquTest, LoadsTheStandardListAndRefusesAnother) {
   EXPECT_THROW(Equ::load(dir), Error);
 }
 
+// Codes that are Part(n) in order make the very lattice Equ(n) generates;
+// lists that are nearly so (a partition written another way, one twice, a
+// stray byte after a code) are refused, naming the first entry that differs.
+TEST(EquTest, FromCodesTakesOnlyTheStandardList) {
+  const Equ e(5);
+  const int w = e.codeWidth() + 2;  // wider than needed, as the console table is
+  std::vector<std::uint8_t> list(static_cast<std::size_t>(e.N() * w), 0);
+  for (std::int32_t i = 1; i <= e.N(); ++i) std::memcpy(&list[static_cast<std::size_t>((i - 1) * w)], e.code(i), 11);
+  const Equ same = Equ::fromCodes(list.data(), w, e.N());
+  for (std::int32_t i = 1; i <= e.N(); ++i) {
+    EXPECT_EQ(same[i], e[i]) << i;
+    EXPECT_EQ(same.index(e[i]), i);
+    EXPECT_EQ(same.blockCount(i), e.blockCount(i));
+  }
+
+  struct Case {
+    const char* why;
+    std::int32_t entry;                       // the entry the message names
+    std::vector<std::uint8_t> code;           // written over it
+  };
+  // Entry 2 is 1|2|3|45: 2 1 3 1 4 1 5 6 1; entry 3 is 1|2|34|5.
+  const Case cases[] = {
+      {"blocks not by least element", 2, {5, 6, 1, 2, 1, 3, 1, 4, 1, 0, 0}},
+      {"a block not ascending", 2, {2, 1, 3, 1, 4, 1, 6, 5, 1, 0, 0}},
+      {"an element twice", 2, {2, 1, 3, 1, 3, 1, 5, 6, 1, 0, 0}},
+      {"an empty block", 2, {2, 1, 3, 1, 4, 1, 1, 5, 6, 1}},
+      {"the entry before it again", 3, {2, 1, 3, 1, 4, 1, 5, 6, 1, 0, 0}},
+      {"a byte after the code", 2, {2, 1, 3, 1, 4, 1, 5, 6, 1, 0, 0, 0, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<std::uint8_t> bad = list;
+    std::memcpy(&bad[static_cast<std::size_t>((c.entry - 1) * w)], c.code.data(), c.code.size());
+    try {
+      Equ::fromCodes(bad.data(), w, e.N());
+      ADD_FAILURE() << "accepted";
+    } catch (const InputError& x) {
+      const std::string entry = std::to_string(c.entry);
+      EXPECT_NE(std::string(x.what()).find("entry " + entry + " of the table is not partition " + entry),
+                std::string::npos)
+          << x.what();
+    }
+  }
+  EXPECT_THROW(Equ::fromCodes(list.data(), w, e.N() - 1), InputError);
+}
+
 }  // namespace
 }  // namespace equ

@@ -234,6 +234,8 @@ TEST_F(CensusRun, CataloguesTheOrbitsThatPass) {
                 .status,
             0);
   EXPECT_EQ(dir.read("or2.tsv"), dir.read("or.tsv"));
+  // Its journal too: the records, and the catalogue marks in them, come in unit order.
+  EXPECT_EQ(dir.read("or2.json.journal"), dir.read("or.json.journal"));
 
   ASSERT_EQ(run(dir, {"p5.txt", "3", "--catalogue=t.tsv", "--where=size>=40", "--where=type=1-2-3"}).status, 0);
   for (const auto& row : tsvRows(dir.read("t.tsv"))) {
