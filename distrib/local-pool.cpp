@@ -80,7 +80,7 @@ void LocalPool::loop(std::shared_ptr<Shared> shared, int worker) {
       c.bytes = shared->run(c.id, worker);
     } catch (const std::bad_alloc&) {
       c.failed = true;
-      c.bytes = "Not enough memory";
+      c.bytes = std::string(kUnitOutOfMemory);
     } catch (const std::exception& e) {
       c.failed = true;
       c.bytes = e.what();

@@ -245,6 +245,7 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
     for (LocalPool::Completion& c : pool.takeCompleted()) {
       progress = true;
       if (c.failed) {
+        if (!stopping) out.outOfMemory = c.bytes == kUnitOutOfMemory;
         beginStop(UnitsEnd::Failed, failureText(0, c.id, c.bytes));
       } else if (accept(0, c.id, std::move(c.bytes)) && !stopping) {
         give(0);
@@ -272,10 +273,12 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
             give(r);
           }
           break;
-        case kTagFailed:
-          beginStop(UnitsEnd::Failed,
-                    failureText(r, idOf(body), std::string(body.substr(std::min(body.size(), sizeof(std::int64_t))))));
+        case kTagFailed: {
+          const std::string what(body.substr(std::min(body.size(), sizeof(std::int64_t))));
+          if (!stopping) out.outOfMemory = what == kUnitOutOfMemory;
+          beginStop(UnitsEnd::Failed, failureText(r, idOf(body), what));
           break;
+        }
         case kTagStopping:
           peer(r).answered = true;
           beginStop(UnitsEnd::Stopped, "stopped by a signal on rank " + std::to_string(r));

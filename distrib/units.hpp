@@ -102,7 +102,11 @@ struct UnitsOutcome {
   std::vector<LostUnit> lost;    // rank 0: handed out, never finished, by rank and id
   std::vector<int> silentRanks;  // rank 0: ranks that did not answer the stop (dead, killed)
   std::string message;           // why the run stopped or failed, in words
+  bool outOfMemory = false;      // the unit that failed the run ran out of memory
 };
+
+// What a computing thread reports for a unit that ran out of memory.
+inline constexpr std::string_view kUnitOutOfMemory = "Not enough memory";
 
 // Computes one unit; runs on any thread of any rank, worker = 0 .. threads - 1.
 // The bytes are opaque here (the caller's serialized counts).

@@ -558,7 +558,10 @@ int runCensus(const Census& census, const Options& o, const CatalogueFilter* fil
     std::cerr << kProgram << ": interrupted after " << (resumed + finished) << " of " << units
               << " units; the journal " << shownName(plan.name) << " keeps them, --resume continues" << std::endl;
     // Units may still be computing on this process's threads.
-    leaveProcess(spread.end == UnitsEnd::Failed ? kExitFatal : kExitInterrupted);
+    // A unit out of memory is the platform's failure, as everywhere else.
+    leaveProcess(spread.end != UnitsEnd::Failed ? kExitInterrupted
+                 : spread.outOfMemory          ? kExitPlatformError
+                                               : kExitFatal);
   }
   return finishRun(censusFigures(header.n, N, o.k, total, header.method), o, start, resumed, units);
 }

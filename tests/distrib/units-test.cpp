@@ -3,6 +3,7 @@
 #include "distrib/units.hpp"
 
 #include <gtest/gtest.h>
+#include <new>
 #include <sched.h>
 
 #include <algorithm>
@@ -140,7 +141,18 @@ TEST(RunUnits, AFailingUnitEndsTheRunWithItsMessageAndIsNotDone) {
     EXPECT_EQ(out.end, UnitsEnd::Failed);
     EXPECT_EQ(out.message, "unit 31 failed on rank 0: overflow in the counts");
     EXPECT_FALSE(seenFailed);
+    EXPECT_FALSE(out.outOfMemory);
     EXPECT_NE(std::find(out.lost.begin(), out.lost.end(), LostUnit{31, 0}), out.lost.end());
+
+    // Out of memory, which the census reports as the platform's failure.
+    const UnitRun starved = [&](std::int64_t id, int) -> std::string {
+      if (id == 7) throw std::bad_alloc();
+      return "x";
+    };
+    const UnitsOutcome hungry = runUnits(someUnits(50), starved, done, options);
+    EXPECT_EQ(hungry.end, UnitsEnd::Failed);
+    EXPECT_TRUE(hungry.outOfMemory);
+    EXPECT_EQ(hungry.message, "unit 7 failed on rank 0: Not enough memory");
   }
 }
 

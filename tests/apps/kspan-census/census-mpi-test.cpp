@@ -64,14 +64,15 @@ TEST_F(CensusOverMpi, ThreeRanksGiveTheFiguresOfOneProcess) {
 }
 
 TEST_F(CensusOverMpi, ARankKilledMidRunIsNamedAndTwoRanksResumeToTheSameFigures) {
-  ASSERT_EQ(shell(kCensus + " p6.txt --summary=one.json"), 0) << dir.read("err.txt");
+  ASSERT_EQ(shell(kCensus + " p6.txt 5 --summary=one.json"), 0) << dir.read("err.txt");
   const std::string one = dir.read("out.txt");
   // Three ranks; once five units are in the journal, rank 1 is frozen (so
-  // that it cannot finish first) and killed.
+  // that it cannot finish first) and killed. k = 5, whose run lasts seconds,
+  // so that the kill lands before the run ends on a busy machine too.
   const int status =
       shell(kMpirun + "3 " + kCensus +
-            " p6.txt --threads=1 & pid=$!; "
-            "while [ \"$(cat p6_k4.journal 2>/dev/null | wc -l)\" -lt 6 ]; do sleep 0.01; done; "
+            " p6.txt 5 --threads=1 & pid=$!; "
+            "while [ \"$(cat p6_k5.journal 2>/dev/null | wc -l)\" -lt 6 ]; do sleep 0.01; done; "
             "for p in $(pgrep -P $pid); do grep -qz '^OMPI_COMM_WORLD_RANK=1$' /proc/$p/environ && r=$p; done; "
             "kill -STOP $r; kill -KILL $r; wait $pid");
   const std::string err = dir.read("err.txt");
@@ -79,9 +80,9 @@ TEST_F(CensusOverMpi, ARankKilledMidRunIsNamedAndTwoRanksResumeToTheSameFigures)
   EXPECT_NE(err.find("kspan-census: rank 1 did not answer: it has died or was killed, and lost its unit"),
             std::string::npos)
       << err;
-  EXPECT_NE(err.find("units; the journal \"p6_k4.journal\" keeps them, --resume continues"), std::string::npos) << err;
+  EXPECT_NE(err.find("units; the journal \"p6_k5.journal\" keeps them, --resume continues"), std::string::npos) << err;
 
-  ASSERT_EQ(shell(kMpirun + "2 " + kCensus + " p6.txt --resume"), 0) << dir.read("err.txt");
+  ASSERT_EQ(shell(kMpirun + "2 " + kCensus + " p6.txt 5 --resume"), 0) << dir.read("err.txt");
   EXPECT_EQ(figures(dir.read("out.txt")), figures(one));
   EXPECT_NE(dir.read("out.txt").find("units came from the journal"), std::string::npos);
 }
