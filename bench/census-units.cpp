@@ -98,6 +98,8 @@ int main(int argc, char** argv) {
   const std::string methodName = option(argc, argv, "--method", "orbits");
   if (methodName != "orbits" && methodName != "extensions") stop("--method is orbits or extensions");
   const CensusMethod method = methodName == "orbits" ? CensusMethod::Orbits : CensusMethod::Extensions;
+  if (sample < 0) stop("--sample is a count of units, 0 or more");
+  if (sample == 0 && timesFile.empty()) stop("nothing to time: --sample=0 needs unit times from --times=FILE");
   // --shapes counts the extensions of every unit; --shapes=N of N random
   // units besides the timed ones (Part(9)'s 87,565 units take hours to count).
   bool shapes = false;
@@ -182,6 +184,8 @@ int main(int argc, char** argv) {
   }
   for (std::thread& t : pool) t.join();
 
+  // A --times file without a line of this method, and no sample of its own.
+  if (m == 0) stop("no unit was timed: give --sample=M or a --times file of the same method");
   std::vector<double> sorted = seconds;
   std::sort(sorted.begin(), sorted.end());
   const double sum = std::accumulate(sorted.begin(), sorted.end(), 0.0);
