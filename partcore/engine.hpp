@@ -85,6 +85,10 @@ struct alignas(64) EngineWorkspace {
   // order of addition (room for all N; the first count are valid), and how
   // many of them are atoms.
   LineVector<std::uint64_t> bits;
+  // With meet and join tables, the same membership a byte per id: the pair
+  // step tests both results of a pair with two loads, where the bits take
+  // shifts and masks that cost more than the rest of the step.
+  LineVector<std::uint8_t> inSet;
   // Without meet and join tables, the same membership by least-element
   // index (n! bits, 453 KB for Part(10)), so that a pair's results are
   // tested before their ids are looked up.
