@@ -69,6 +69,9 @@ struct ScanRecords {
   LineVector<std::uint64_t> recordBits;
   LineVector<std::uint64_t> completes;
   LineVector<std::int32_t> completesTouched;
+  // completing[u] != 0: completes has a pair for u (u in completesTouched).
+  // Most elements have none, and the byte spares reading their row.
+  LineVector<std::uint8_t> completing;
   LineVector<std::int32_t> spare;
   std::uint32_t row = 0;
   // No id: completes is for no pair yet.

@@ -31,7 +31,9 @@ template <bool kTables>
 std::int32_t ClosureEngine::closeWithRecords(EngineWorkspace& ws, std::int32_t x, std::int32_t c3Size,
                                              const std::uint64_t*& sameAs) const {
   const auto words = static_cast<std::size_t>(words_);
-  if (engine::intersects(&ws.scan.completes[static_cast<std::size_t>(x) * words], ws.bits.data(), words_)) return N_;
+  if (ws.scan.completing[static_cast<std::size_t>(x)] != 0 &&
+      engine::intersects(&ws.scan.completes[static_cast<std::size_t>(x) * words], ws.bits.data(), words_))
+    return N_;
   addId(ws, x);
   if (generatesAll(ws)) return N_;
   std::size_t p = static_cast<std::size_t>(c3Size);
@@ -54,7 +56,8 @@ std::int32_t ClosureEngine::closeWithRecords(EngineWorkspace& ws, std::int32_t x
         bestSize = r;
       }
     }
-    if (engine::intersects(&ws.scan.completes[zi * words], ws.bits.data(), words_)) return N_;
+    if (ws.scan.completing[zi] != 0 && engine::intersects(&ws.scan.completes[zi * words], ws.bits.data(), words_))
+      return N_;
     return 0;
   };
   while (p < static_cast<std::size_t>(ws.count)) {
@@ -93,12 +96,15 @@ void ClosureEngine::beginPair(std::int32_t a1, std::int32_t a2, EngineWorkspace&
     ws.scan.recordSize.assign(n, 0);
     ws.scan.recordBits.assign(n * words, 0);
     ws.scan.completes.assign(n * words, 0);
+    ws.scan.completing.assign(n, 0);
     ws.scan.base.reserve(n);
     ws.scan.spare.reserve(n);
   }
   if (ws.scan.pairFirst == a1 && ws.scan.pairSecond == a2) return;
-  for (const std::int32_t u : ws.scan.completesTouched)
+  for (const std::int32_t u : ws.scan.completesTouched) {
     std::fill_n(&ws.scan.completes[static_cast<std::size_t>(u) * words], words, 0);
+    ws.scan.completing[static_cast<std::size_t>(u)] = 0;
+  }
   ws.scan.completesTouched.clear();
   ws.scan.pairFirst = a1;
   ws.scan.pairSecond = a2;
@@ -116,9 +122,10 @@ void ClosureEngine::closeRowWith(const std::int32_t* base, int m, YAt&& yAt, std
   const bool records = N_ <= kRecordLimit;
   auto noteCompletes = [&](std::int32_t u, std::int32_t v) {
     std::uint64_t* row = &ws.scan.completes[static_cast<std::size_t>(u) * words];
-    bool fresh = true;
-    for (std::size_t w = 0; w < words && fresh; ++w) fresh = row[w] == 0;
-    if (fresh) ws.scan.completesTouched.push_back(u);
+    if (ws.scan.completing[static_cast<std::size_t>(u)] == 0) {
+      ws.scan.completing[static_cast<std::size_t>(u)] = 1;
+      ws.scan.completesTouched.push_back(u);
+    }
     engine::setBit(row, v);
   };
   clearSet(ws);
