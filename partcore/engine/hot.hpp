@@ -262,17 +262,23 @@ inline std::int32_t ClosureEngine::pairWith(EngineWorkspace& ws, std::int32_t e,
   if constexpr (kTables) {
     const std::uint32_t* const row = &pairTable_[static_cast<std::size_t>(e) * static_cast<std::size_t>(N_)];
     const std::uint8_t* const in = ws.inSet.data();
-    for (std::size_t q = 0; q < count; ++q) {
-      const std::uint32_t v = row[others[q]];
+    // The meet and the join of a pair whose results are not both members
+    // yet; out of the loop, like take.
+    auto takeBoth = [&take, in](std::uint32_t v) __attribute__((noinline)) -> std::int32_t {
       const std::uint32_t meetId = v & 0xFFFFU;
       const std::uint32_t joinId = v >> 16;
-      if ((in[meetId] & in[joinId]) != 0) [[likely]] continue;
       if (in[meetId] == 0) {
         if (const std::int32_t r = take(static_cast<std::int32_t>(meetId))) return r;
       }
-      if (in[joinId] == 0) {
-        if (const std::int32_t r = take(static_cast<std::int32_t>(joinId))) return r;
-      }
+      if (in[joinId] == 0) return take(static_cast<std::int32_t>(joinId));
+      return 0;
+    };
+    const std::int32_t* const end = others + count;
+#pragma GCC unroll 4
+    for (const std::int32_t* o = others; o != end; ++o) {
+      const std::uint32_t v = row[*o];
+      if ((in[v & 0xFFFFU] & in[v >> 16]) != 0) [[likely]] continue;
+      if (const std::int32_t r = takeBoth(v)) return r;
     }
   } else {
     // Comparability and membership are tested on least-element indices: the
