@@ -362,26 +362,39 @@ std::uint64_t Census::prepare(const Parent& parent, std::int32_t y, CensusWorksp
   return canon.stabiliser;
 }
 
-std::uint64_t Census::memberInvariant(std::int32_t x, const std::vector<std::int32_t>& set) const {
+std::uint32_t Census::pairCode(std::int32_t x, std::int32_t z) const {
   const EquData& d = engine_.equ().data();
-  std::uint32_t pairs[16];
+  return static_cast<std::uint32_t>(d.blockCounts[static_cast<std::size_t>(engine_.meetIndex(x, z))]) << 4 |
+         d.blockCounts[static_cast<std::size_t>(engine_.joinIndex(x, z))];
+}
+
+namespace {
+// The invariant of a member from the codes of its pairs with the others
+// (sorted here). Any function of invariant figures is invariant: mixing
+// only makes ties rarer.
+std::uint64_t invariantOfCodes(std::uint32_t* codes, std::size_t count) {
+  std::sort(codes, codes + count);
+  std::uint64_t h = 14695981039346656037ULL;
+  for (std::size_t i = 0; i < count; ++i) h = (h ^ codes[i]) * 0x100000001B3ULL;
+  return h;
+}
+}  // namespace
+
+std::uint64_t Census::memberInvariant(std::int32_t x, const std::vector<std::int32_t>& set) const {
+  std::uint32_t codes[16];
   std::size_t count = 0;
   for (const std::int32_t z : set) {
-    if (z == x) continue;
-    pairs[count++] = static_cast<std::uint32_t>(d.blockCounts[static_cast<std::size_t>(engine_.meetIndex(x, z))]) << 4 |
-                     d.blockCounts[static_cast<std::size_t>(engine_.joinIndex(x, z))];
+    if (z != x) codes[count++] = pairCode(x, z);
   }
-  std::sort(pairs, pairs + count);
-  // Any function of invariant figures is invariant: mixing only makes ties rarer.
-  std::uint64_t h = 14695981039346656037ULL;
-  for (std::size_t i = 0; i < count; ++i) h = (h ^ pairs[i]) * 0x100000001B3ULL;
-  return h;
+  return invariantOfCodes(codes, count);
 }
 
 // The member to remove is, of those with the greatest block type (block
 // count, then block sizes), the one with the greatest invariant of its meets
 // and joins with the others, and of those the canonically first. Most
-// extensions are decided by the block types alone.
+// extensions are decided by the block types alone. The codes of the pairs
+// within the set are found once for all its extensions; an extension adds
+// one pair to each member's codes, and those are all of its own.
 void Census::keepCanonical(CensusWorkspace& ws, std::uint64_t stabiliser) const {
   const Symmetry& s = *sym_;
   ws.kept.clear();
@@ -389,24 +402,54 @@ void Census::keepCanonical(CensusWorkspace& ws, std::uint64_t stabiliser) const 
   ws.extended = ws.members;
   ws.extended.push_back(0);
   const std::size_t m = ws.extended.size();
+  const std::size_t rest = m - 1;
   ws.invariants.resize(m);
   ws.eligible.resize(m);
   std::uint64_t restType = 0;
-  for (std::size_t j = 0; j + 1 < m; ++j) restType = std::max(restType, baseInvariant_[static_cast<std::size_t>(ws.extended[j])]);
+  for (std::size_t j = 0; j < rest; ++j) restType = std::max(restType, baseInvariant_[static_cast<std::size_t>(ws.extended[j])]);
+  // inner[j][0 .. rest - 1): member j's codes with the other members of the set.
+  constexpr std::size_t kMost = 16;
+  assert(m <= kMost);
+  std::uint32_t inner[kMost][kMost];
+  bool innerKnown = false;
   for (std::size_t i = 0; i < ws.ys.size(); ++i) {
     const std::int32_t y = ws.ys[i];
     const std::uint64_t type = baseInvariant_[static_cast<std::size_t>(y)];
     if (type < restType) continue;
     std::size_t ties = 1;
     if (type == restType) {
+      if (!innerKnown) {
+        std::size_t filled[kMost] = {};
+        for (std::size_t j = 0; j < rest; ++j) {
+          for (std::size_t l = j + 1; l < rest; ++l) {
+            const std::uint32_t c = pairCode(ws.extended[j], ws.extended[l]);
+            inner[j][filled[j]++] = c;
+            inner[l][filled[l]++] = c;
+          }
+        }
+        innerKnown = true;
+      }
       ws.extended.back() = y;
+      std::uint32_t withY[kMost];
+      for (std::size_t j = 0; j < rest; ++j) withY[j] = pairCode(ws.extended[j], y);
       std::uint64_t greatest = 0;
-      for (std::size_t j = 0; j < m; ++j) {
+      for (std::size_t j = 0; j < rest; ++j) {
         const bool tied = baseInvariant_[static_cast<std::size_t>(ws.extended[j])] == type;
-        ws.invariants[j] = tied ? memberInvariant(ws.extended[j], ws.extended) : 0;
-        if (tied) greatest = std::max(greatest, ws.invariants[j]);
+        std::uint64_t v = 0;
+        if (tied) {
+          std::uint32_t codes[kMost];
+          std::copy(inner[j], inner[j] + rest - 1, codes);
+          codes[rest - 1] = withY[j];
+          v = invariantOfCodes(codes, rest);
+          greatest = std::max(greatest, v);
+        }
+        ws.invariants[j] = v;
         ws.eligible[j] = tied ? 1 : 0;
       }
+      ws.invariants[rest] = invariantOfCodes(withY, rest);
+      ws.eligible[rest] = 1;
+      greatest = std::max(greatest, ws.invariants[rest]);
+      assert(ws.invariants[rest] == memberInvariant(y, ws.extended));
       if (ws.invariants.back() != greatest) continue;
       ties = 0;
       for (std::size_t j = 0; j < m; ++j) {
