@@ -86,9 +86,10 @@ std::int32_t ClosureEngine::closeWithRecords(EngineWorkspace& ws, std::int32_t x
   return ws.count;
 }
 
-// Readies the workspace for closures that hold {i1, i2}: the records, and
-// the pairs known to complete {i1, i2}, which stay valid while the pair does.
-void ClosureEngine::beginPair(std::int32_t a1, std::int32_t a2, EngineWorkspace& ws) const {
+// Readies the workspace for closures that hold the key's members: the
+// records, and the pairs known to complete the key to a generating set,
+// which stay valid while the key does.
+void ClosureEngine::beginPair(const std::int32_t* key, int count, EngineWorkspace& ws) const {
   const auto words = static_cast<std::size_t>(words_);
   if (N_ <= kRecordLimit && ws.scan.recordStamp.empty()) {
     const auto n = static_cast<std::size_t>(N_);
@@ -100,21 +101,22 @@ void ClosureEngine::beginPair(std::int32_t a1, std::int32_t a2, EngineWorkspace&
     ws.scan.base.reserve(n);
     ws.scan.spare.reserve(n);
   }
-  if (ws.scan.pairFirst == a1 && ws.scan.pairSecond == a2) return;
+  assert(count >= 0 && count <= ScanRecords::kMostKey);
+  if (ws.scan.keyCount == count && std::equal(key, key + count, ws.scan.key)) return;
   for (const std::int32_t u : ws.scan.completesTouched) {
     std::fill_n(&ws.scan.completes[static_cast<std::size_t>(u) * words], words, 0);
     ws.scan.completing[static_cast<std::size_t>(u)] = 0;
   }
   ws.scan.completesTouched.clear();
-  ws.scan.pairFirst = a1;
-  ws.scan.pairSecond = a2;
+  ws.scan.keyCount = count;
+  std::copy(key, key + count, ws.scan.key);
 }
 
 // The sizes of the closures of B + {y}, B the m distinct ids base[0..m), for
 // the table indices y = yAt(0) .. yAt(count - 1), handed to emit in that
-// order; beginPair came first, with base[0] and base[1] when m >= 2. A pair
-// {u, v} that completes {base[0], base[1]} to a generating set is noted only
-// for triples (u the third member), where the four are the whole set.
+// order; beginPair came first, with the key base[0 .. m - 1). A closure of
+// all of Part(n) notes its pair {base[m - 1], y}: with the key it is the
+// whole set, so any later closure of the key that holds both is all too.
 template <bool kTables, class YAt, class Emit>
 void ClosureEngine::closeRowWith(const std::int32_t* base, int m, YAt&& yAt, std::size_t count, EngineWorkspace& ws,
                                  Emit&& emit) const {
@@ -157,9 +159,9 @@ void ClosureEngine::closeRowWith(const std::int32_t* base, int m, YAt&& yAt, std
       ws.scan.recordSize[xi] = c;
       if (c < N_) {
         std::copy_n(sameAs != nullptr ? sameAs : ws.bits.data(), words, &ws.scan.recordBits[xi * words]);
-      } else if (m == 3) {
-        noteCompletes(base[2], x);
-        noteCompletes(x, base[2]);
+      } else {
+        noteCompletes(base[m - 1], x);
+        noteCompletes(x, base[m - 1]);
       }
     }
     emit(c);
@@ -182,7 +184,8 @@ void ClosureEngine::scanPairImpl(std::int32_t i1, std::int32_t i2, std::vector<s
                                  EngineWorkspace& ws) const {
   const std::int32_t a1 = idOfIndex_[static_cast<std::size_t>(i1)];
   const std::int32_t a2 = idOfIndex_[static_cast<std::size_t>(i2)];
-  beginPair(a1, a2, ws);
+  const std::int32_t key[2] = {a1, a2};
+  beginPair(key, 2, ws);
   for (std::int32_t i3 = i2 + 1; i3 <= N_; ++i3) {
     const std::int32_t base[3] = {a1, a2, idOfIndex_[static_cast<std::size_t>(i3)]};
     closeRowWith<kTables>(
@@ -196,7 +199,7 @@ void ClosureEngine::closeTriple(std::int32_t i1, std::int32_t i2, std::int32_t i
   assert(i1 != i2 && i1 != i3 && i2 != i3);
   const std::int32_t base[3] = {idOfIndex_[static_cast<std::size_t>(i1)], idOfIndex_[static_cast<std::size_t>(i2)],
                                 idOfIndex_[static_cast<std::size_t>(i3)]};
-  beginPair(base[0], base[1], ws);
+  beginPair(base, 2, ws);
   std::uint16_t* out = sizes + 1;
   auto emit = [&out](std::int32_t c) { *out++ = static_cast<std::uint16_t>(c); };
   auto yAt = [](std::size_t k) { return static_cast<std::int32_t>(k) + 1; };
@@ -218,8 +221,7 @@ void ClosureEngine::closeRow(const std::int32_t* indices, int m, const std::int3
   assert(m >= 1 && m < kMaxMembers);
   std::int32_t base[kMaxMembers];
   for (int j = 0; j < m; ++j) base[j] = idOfIndex_[static_cast<std::size_t>(indices[j])];
-  // A set of one shares nothing with the pair records of another call.
-  beginPair(base[0], m >= 2 ? base[1] : -1, ws);
+  beginPair(base, m - 1, ws);
   std::size_t at = 0;
   auto emit = [&](std::int32_t c) { sizes[static_cast<std::size_t>(ys[at++])] = static_cast<std::uint16_t>(c); };
   auto yAt = [ys](std::size_t k) {
