@@ -166,6 +166,57 @@ struct Census::Symmetry {
   std::int32_t n = 0;
   std::uint64_t factorial = 1;
 
+  // The image of every partition under each transposition of two elements:
+  // [pairSlot(a, b) * (N + 1) + x] for a < b. A renaming is a product of at
+  // most n - 1 transpositions, so its image of x is as many lookups, far
+  // cheaper than renumbering x's blocks.
+  std::vector<std::int32_t> swapImage;
+  std::int32_t columns = 0;
+  static std::int32_t pairSlot(std::int32_t a, std::int32_t b) { return b * (b - 1) / 2 + a; }
+  const std::int32_t* swapTable(std::int32_t a, std::int32_t b) const {
+    return &swapImage[static_cast<std::size_t>(pairSlot(std::min(a, b), std::max(a, b))) * static_cast<std::size_t>(columns)];
+  }
+  void buildSwaps(std::int32_t N) {
+    columns = N + 1;
+    const auto slots = static_cast<std::size_t>(n * (n - 1) / 2);
+    swapImage.assign(slots * static_cast<std::size_t>(columns), 0);
+    std::uint8_t perm[Equ::kMaxElements];
+    for (std::int32_t b = 1; b < n; ++b) {
+      for (std::int32_t a = 0; a < b; ++a) {
+        std::iota(perm, perm + n, std::uint8_t{0});
+        std::swap(perm[a], perm[b]);
+        std::int32_t* row = &swapImage[static_cast<std::size_t>(pairSlot(a, b)) * static_cast<std::size_t>(columns)];
+        for (std::int32_t x = 1; x <= N; ++x) row[x] = renamings.imageOf(x, perm);
+      }
+    }
+  }
+  // The transpositions whose product is perm, in the order they apply: the
+  // image of x under perm is x under the first, then the second, and so on.
+  // Returns how many (at most n - 1).
+  std::int32_t asSwaps(const std::uint8_t* perm, const std::int32_t** tables) const {
+    std::uint8_t rest[Equ::kMaxElements];
+    std::copy(perm, perm + n, rest);
+    // rest = t o rest' with t = (e rest[e]) and rest' = t o rest, which fixes
+    // e and every point rest fixed; the ones taken first apply last.
+    const std::int32_t* taken[Equ::kMaxElements];
+    std::int32_t count = 0;
+    for (std::int32_t e = 0; e < n; ++e) {
+      while (rest[e] != e) {
+        const std::uint8_t f = rest[e];
+        taken[count++] = swapTable(e, f);
+        for (std::int32_t g = 0; g < n; ++g) {
+          if (rest[g] == e) {
+            rest[g] = f;
+          } else if (rest[g] == f) {
+            rest[g] = static_cast<std::uint8_t>(e);
+          }
+        }
+      }
+    }
+    for (std::int32_t i = 0; i < count; ++i) tables[i] = taken[count - 1 - i];
+    return count;
+  }
+
   // x finer than or equal to z.
   bool finer(std::int32_t x, std::int32_t z) const {
     for (std::int32_t e = 0; e < n; ++e) {
@@ -183,6 +234,7 @@ Census::Census(const ClosureEngine& engine, std::int32_t k, CensusMethod method)
   const auto n = static_cast<std::size_t>(n_);
   sym_->factorial = sym_->renamings.count();
   Symmetry& s = *sym_;
+  s.buildSwaps(N_);
   const EquData& d = engine.equ().data();
   baseInvariant_.assign(static_cast<std::size_t>(N_) + 1, 0);
   for (std::int32_t x = 1; x <= N_; ++x) {
@@ -253,9 +305,13 @@ void Census::orbitsOutside(const std::vector<std::int32_t>& members, const std::
   };
   const auto n = static_cast<std::size_t>(n_);
   for (std::size_t at = 0; at + n <= generators.size(); at += n) {
-    const std::uint8_t* perm = &generators[at];
+    const std::int32_t* swaps[Equ::kMaxElements];
+    const std::int32_t count = s.asSwaps(&generators[at], swaps);
     for (std::int32_t x = 1; x <= N_; ++x) {
-      const std::int32_t a = find(x), b = find(s.renamings.imageOf(x, perm));
+      std::int32_t image = x;
+      for (std::int32_t t = 0; t < count; ++t) image = swaps[t][image];
+      assert(image == s.renamings.imageOf(x, &generators[at]));
+      const std::int32_t a = find(x), b = find(image);
       // The smaller index stays the root, so each root is its orbit's least member.
       if (a < b) root[static_cast<std::size_t>(b)] = a;
       if (b < a) root[static_cast<std::size_t>(a)] = b;
@@ -306,26 +362,39 @@ std::uint64_t Census::prepare(const Parent& parent, std::int32_t y, CensusWorksp
   return canon.stabiliser;
 }
 
-std::uint64_t Census::memberInvariant(std::int32_t x, const std::vector<std::int32_t>& set) const {
+std::uint32_t Census::pairCode(std::int32_t x, std::int32_t z) const {
   const EquData& d = engine_.equ().data();
-  std::uint32_t pairs[16];
+  return static_cast<std::uint32_t>(d.blockCounts[static_cast<std::size_t>(engine_.meetIndex(x, z))]) << 4 |
+         d.blockCounts[static_cast<std::size_t>(engine_.joinIndex(x, z))];
+}
+
+namespace {
+// The invariant of a member from the codes of its pairs with the others
+// (sorted here). Any function of invariant figures is invariant: mixing
+// only makes ties rarer.
+std::uint64_t invariantOfCodes(std::uint32_t* codes, std::size_t count) {
+  std::sort(codes, codes + count);
+  std::uint64_t h = 14695981039346656037ULL;
+  for (std::size_t i = 0; i < count; ++i) h = (h ^ codes[i]) * 0x100000001B3ULL;
+  return h;
+}
+}  // namespace
+
+std::uint64_t Census::memberInvariant(std::int32_t x, const std::vector<std::int32_t>& set) const {
+  std::uint32_t codes[16];
   std::size_t count = 0;
   for (const std::int32_t z : set) {
-    if (z == x) continue;
-    pairs[count++] = static_cast<std::uint32_t>(d.blockCounts[static_cast<std::size_t>(engine_.meetIndex(x, z))]) << 4 |
-                     d.blockCounts[static_cast<std::size_t>(engine_.joinIndex(x, z))];
+    if (z != x) codes[count++] = pairCode(x, z);
   }
-  std::sort(pairs, pairs + count);
-  // Any function of invariant figures is invariant: mixing only makes ties rarer.
-  std::uint64_t h = 14695981039346656037ULL;
-  for (std::size_t i = 0; i < count; ++i) h = (h ^ pairs[i]) * 0x100000001B3ULL;
-  return h;
+  return invariantOfCodes(codes, count);
 }
 
 // The member to remove is, of those with the greatest block type (block
 // count, then block sizes), the one with the greatest invariant of its meets
 // and joins with the others, and of those the canonically first. Most
-// extensions are decided by the block types alone.
+// extensions are decided by the block types alone. The codes of the pairs
+// within the set are found once for all its extensions; an extension adds
+// one pair to each member's codes, and those are all of its own.
 void Census::keepCanonical(CensusWorkspace& ws, std::uint64_t stabiliser) const {
   const Symmetry& s = *sym_;
   ws.kept.clear();
@@ -333,24 +402,54 @@ void Census::keepCanonical(CensusWorkspace& ws, std::uint64_t stabiliser) const 
   ws.extended = ws.members;
   ws.extended.push_back(0);
   const std::size_t m = ws.extended.size();
+  const std::size_t rest = m - 1;
   ws.invariants.resize(m);
   ws.eligible.resize(m);
   std::uint64_t restType = 0;
-  for (std::size_t j = 0; j + 1 < m; ++j) restType = std::max(restType, baseInvariant_[static_cast<std::size_t>(ws.extended[j])]);
+  for (std::size_t j = 0; j < rest; ++j) restType = std::max(restType, baseInvariant_[static_cast<std::size_t>(ws.extended[j])]);
+  // inner[j][0 .. rest - 1): member j's codes with the other members of the set.
+  constexpr std::size_t kMost = 16;
+  assert(m <= kMost);
+  std::uint32_t inner[kMost][kMost];
+  bool innerKnown = false;
   for (std::size_t i = 0; i < ws.ys.size(); ++i) {
     const std::int32_t y = ws.ys[i];
     const std::uint64_t type = baseInvariant_[static_cast<std::size_t>(y)];
     if (type < restType) continue;
     std::size_t ties = 1;
     if (type == restType) {
+      if (!innerKnown) {
+        std::size_t filled[kMost] = {};
+        for (std::size_t j = 0; j < rest; ++j) {
+          for (std::size_t l = j + 1; l < rest; ++l) {
+            const std::uint32_t c = pairCode(ws.extended[j], ws.extended[l]);
+            inner[j][filled[j]++] = c;
+            inner[l][filled[l]++] = c;
+          }
+        }
+        innerKnown = true;
+      }
       ws.extended.back() = y;
+      std::uint32_t withY[kMost];
+      for (std::size_t j = 0; j < rest; ++j) withY[j] = pairCode(ws.extended[j], y);
       std::uint64_t greatest = 0;
-      for (std::size_t j = 0; j < m; ++j) {
+      for (std::size_t j = 0; j < rest; ++j) {
         const bool tied = baseInvariant_[static_cast<std::size_t>(ws.extended[j])] == type;
-        ws.invariants[j] = tied ? memberInvariant(ws.extended[j], ws.extended) : 0;
-        if (tied) greatest = std::max(greatest, ws.invariants[j]);
+        std::uint64_t v = 0;
+        if (tied) {
+          std::uint32_t codes[kMost];
+          std::copy(inner[j], inner[j] + rest - 1, codes);
+          codes[rest - 1] = withY[j];
+          v = invariantOfCodes(codes, rest);
+          greatest = std::max(greatest, v);
+        }
+        ws.invariants[j] = v;
         ws.eligible[j] = tied ? 1 : 0;
       }
+      ws.invariants[rest] = invariantOfCodes(withY, rest);
+      ws.eligible[rest] = 1;
+      greatest = std::max(greatest, ws.invariants[rest]);
+      assert(ws.invariants[rest] == memberInvariant(y, ws.extended));
       if (ws.invariants.back() != greatest) continue;
       ties = 0;
       for (std::size_t j = 0; j < m; ++j) {

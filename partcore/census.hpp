@@ -190,6 +190,9 @@ class Census {
   // other members. The member canonical augmentation removes is one of
   // those with the greatest invariant.
   std::uint64_t memberInvariant(std::int32_t x, const std::vector<std::int32_t>& set) const;
+  // The figures of the pair {x, z} memberInvariant mixes: the block counts
+  // of its meet and its join.
+  std::uint32_t pairCode(std::int32_t x, std::int32_t z) const;
   // The least index of every orbit, under the group the generators span,
   // of the partitions outside members, ascending; with sizes, the orbits' sizes too.
   void orbitsOutside(const std::vector<std::int32_t>& members, const std::vector<std::uint8_t>& generators,

@@ -57,10 +57,11 @@ struct LargeTableFree {
 using LargeTable = std::unique_ptr<std::uint32_t[], LargeTableFree>;
 LargeTable allocateLargeTable(std::size_t entries);
 
-// The scan's records, in the workspace of scanPair and closeTriple only
-// (allocated at their first call): the closure C3 of {i1, i2, i3}, the
-// closures already found for the current i3 (by id: stamp, size, member
-// bits) and the pairs {u, v} known to complete {i1, i2} to a generating set
+// The scan's records, in the workspace of scanPair, closeTriple and
+// closeRow only (allocated at their first call): the closure C3 of the row's
+// set B = {i1, i2, i3} (or any B), the closures already found for the
+// current row (by id: stamp, size, member bits) and the pairs {u, v} known
+// to complete B's first members, all but the last, to a generating set
 // (adjacency bits by id).
 struct ScanRecords {
   LineVector<std::int32_t> base;
@@ -69,12 +70,16 @@ struct ScanRecords {
   LineVector<std::uint64_t> recordBits;
   LineVector<std::uint64_t> completes;
   LineVector<std::int32_t> completesTouched;
+  // completing[u] != 0: completes has a pair for u (u in completesTouched).
+  // Most elements have none, and the byte spares reading their row.
+  LineVector<std::uint8_t> completing;
   LineVector<std::int32_t> spare;
   std::uint32_t row = 0;
-  // No id: completes is for no pair yet.
-  static constexpr std::int32_t kNoId = -1;
-  std::int32_t pairFirst = kNoId;  // the ids {i1, i2} that completes is for
-  std::int32_t pairSecond = kNoId;
+  // The ids that completes is for: key[0 .. keyCount); keyCount -1 before
+  // the first row.
+  static constexpr int kMostKey = 16;
+  std::int32_t keyCount = -1;
+  std::int32_t key[kMostKey] = {};
 };
 
 // Per-thread scratch. Everything is sized by the engine that made it and
@@ -85,6 +90,10 @@ struct alignas(64) EngineWorkspace {
   // order of addition (room for all N; the first count are valid), and how
   // many of them are atoms.
   LineVector<std::uint64_t> bits;
+  // With meet and join tables, the same membership a byte per id: the pair
+  // step tests both results of a pair with two loads, where the bits take
+  // shifts and masks that cost more than the rest of the step.
+  LineVector<std::uint8_t> inSet;
   // Without meet and join tables, the same membership by least-element
   // index (n! bits, 453 KB for Part(10)), so that a pair's results are
   // tested before their ids are looked up.
@@ -139,7 +148,7 @@ class ClosureEngine {
   // For m distinct indices B (1 <= m < kMaxMembers): sizes[y] = the size
   // for B + {y} for each of the count listed y (the size of B itself for y
   // in B), the other entries untouched. One closure of B and one extension
-  // per y; consecutive calls with the same first two members share what
+  // per y; consecutive calls with the same members but the last share what
   // they learn, as closeTriple's do.
   static constexpr int kMaxMembers = 16;
   void closeRow(const std::int32_t* indices, int m, const std::int32_t* ys, std::size_t count, std::uint16_t* sizes,
@@ -214,7 +223,8 @@ class ClosureEngine {
   template <bool kTables>
   void scanPairImpl(std::int32_t i1, std::int32_t i2, std::vector<std::int32_t>& sizes,
                     EngineWorkspace& ws) const;
-  void beginPair(std::int32_t a1, std::int32_t a2, EngineWorkspace& ws) const;
+  // Readies the records for rows whose sets start with key[0 .. count).
+  void beginPair(const std::int32_t* key, int count, EngineWorkspace& ws) const;
   template <bool kTables, class YAt, class Emit>
   void closeRowWith(const std::int32_t* base, int m, YAt&& yAt, std::size_t count, EngineWorkspace& ws,
                     Emit&& emit) const;

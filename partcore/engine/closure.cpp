@@ -10,6 +10,7 @@ namespace equ {
 std::unique_ptr<EngineWorkspace> ClosureEngine::makeWorkspace() const {
   auto ws = std::make_unique<EngineWorkspace>();
   ws->bits.assign(static_cast<std::size_t>(words_), 0);
+  if (usesTables()) ws->inSet.assign(static_cast<std::size_t>(N_), 0);
   if (!usesTables()) ws->leastBits.assign((engine::kFactorial[n_ - 1] * static_cast<std::size_t>(n_) + 63) / 64, 0);
   ws->members.assign(static_cast<std::size_t>(N_), 0);
   ws->processed.reserve(static_cast<std::size_t>(N_));

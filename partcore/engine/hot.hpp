@@ -210,10 +210,12 @@ __attribute__((always_inline)) inline std::int32_t ClosureEngine::joinIds(std::i
 
 inline void ClosureEngine::clearSet(EngineWorkspace& ws) const {
   const bool byLeast = !ws.leastBits.empty();
+  const bool byByte = !ws.inSet.empty();
   for (std::int32_t p = 0; p < ws.count; ++p) {
     const std::int32_t z = ws.members[static_cast<std::size_t>(p)];
     ws.bits[static_cast<std::size_t>(z >> 6)] = 0;
     if (byLeast) ws.leastBits[leastOf_[static_cast<std::size_t>(z)] >> 6] = 0;
+    if (byByte) ws.inSet[static_cast<std::size_t>(z)] = 0;
   }
   ws.count = 0;
   ws.atoms = 0;
@@ -221,6 +223,7 @@ inline void ClosureEngine::clearSet(EngineWorkspace& ws) const {
 
 inline void ClosureEngine::dropId(EngineWorkspace& ws, std::int32_t z) const {
   ws.bits[static_cast<std::size_t>(z >> 6)] &= ~(std::uint64_t{1} << (z & 63));
+  if (!ws.inSet.empty()) ws.inSet[static_cast<std::size_t>(z)] = 0;
   if (!ws.leastBits.empty()) {
     const std::uint32_t at = leastOf_[static_cast<std::size_t>(z)];
     ws.leastBits[at >> 6] &= ~(std::uint64_t{1} << (at & 63));
@@ -229,6 +232,7 @@ inline void ClosureEngine::dropId(EngineWorkspace& ws, std::int32_t z) const {
 
 inline void ClosureEngine::takeId(EngineWorkspace& ws, std::int32_t z) const {
   engine::setBit(ws.bits.data(), z);
+  if (!ws.inSet.empty()) ws.inSet[static_cast<std::size_t>(z)] = 1;
   if (!ws.leastBits.empty())
     engine::setBit(ws.leastBits.data(), static_cast<std::int32_t>(leastOf_[static_cast<std::size_t>(z)]));
   ws.members[static_cast<std::size_t>(ws.count++)] = z;
@@ -249,7 +253,6 @@ inline bool ClosureEngine::addId(EngineWorkspace& ws, std::int32_t z) const {
 template <bool kTables, class OnNew>
 inline std::int32_t ClosureEngine::pairWith(EngineWorkspace& ws, std::int32_t e, const std::int32_t* others,
                                             std::size_t count, OnNew&& onNew) const {
-  std::uint64_t* const bits = ws.bits.data();
   // Taking a new element is rare (a few pairs in a hundred); it is kept
   // out of the loop so that the loop itself holds few values.
   auto take = [&ws, this, &onNew](std::int32_t z) __attribute__((noinline)) -> std::int32_t {
@@ -258,18 +261,24 @@ inline std::int32_t ClosureEngine::pairWith(EngineWorkspace& ws, std::int32_t e,
   };
   if constexpr (kTables) {
     const std::uint32_t* const row = &pairTable_[static_cast<std::size_t>(e) * static_cast<std::size_t>(N_)];
-    for (std::size_t q = 0; q < count; ++q) {
-      const std::uint32_t v = row[others[q]];
+    const std::uint8_t* const in = ws.inSet.data();
+    // The meet and the join of a pair whose results are not both members
+    // yet; out of the loop, like take.
+    auto takeBoth = [&take, in](std::uint32_t v) __attribute__((noinline)) -> std::int32_t {
       const std::uint32_t meetId = v & 0xFFFFU;
       const std::uint32_t joinId = v >> 16;
-      const std::uint64_t both = (bits[meetId >> 6] >> (meetId & 63)) & (bits[joinId >> 6] >> (joinId & 63));
-      if ((both & 1U) != 0) [[likely]] continue;
-      if (!engine::hasBit(bits, static_cast<std::int32_t>(meetId))) {
+      if (in[meetId] == 0) {
         if (const std::int32_t r = take(static_cast<std::int32_t>(meetId))) return r;
       }
-      if (!engine::hasBit(bits, static_cast<std::int32_t>(joinId))) {
-        if (const std::int32_t r = take(static_cast<std::int32_t>(joinId))) return r;
-      }
+      if (in[joinId] == 0) return take(static_cast<std::int32_t>(joinId));
+      return 0;
+    };
+    const std::int32_t* const end = others + count;
+#pragma GCC unroll 4
+    for (const std::int32_t* o = others; o != end; ++o) {
+      const std::uint32_t v = row[*o];
+      if ((in[v & 0xFFFFU] & in[v >> 16]) != 0) [[likely]] continue;
+      if (const std::int32_t r = takeBoth(v)) return r;
     }
   } else {
     // Comparability and membership are tested on least-element indices: the

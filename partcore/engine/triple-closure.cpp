@@ -31,7 +31,9 @@ template <bool kTables>
 std::int32_t ClosureEngine::closeWithRecords(EngineWorkspace& ws, std::int32_t x, std::int32_t c3Size,
                                              const std::uint64_t*& sameAs) const {
   const auto words = static_cast<std::size_t>(words_);
-  if (engine::intersects(&ws.scan.completes[static_cast<std::size_t>(x) * words], ws.bits.data(), words_)) return N_;
+  if (ws.scan.completing[static_cast<std::size_t>(x)] != 0 &&
+      engine::intersects(&ws.scan.completes[static_cast<std::size_t>(x) * words], ws.bits.data(), words_))
+    return N_;
   addId(ws, x);
   if (generatesAll(ws)) return N_;
   std::size_t p = static_cast<std::size_t>(c3Size);
@@ -54,7 +56,8 @@ std::int32_t ClosureEngine::closeWithRecords(EngineWorkspace& ws, std::int32_t x
         bestSize = r;
       }
     }
-    if (engine::intersects(&ws.scan.completes[zi * words], ws.bits.data(), words_)) return N_;
+    if (ws.scan.completing[zi] != 0 && engine::intersects(&ws.scan.completes[zi * words], ws.bits.data(), words_))
+      return N_;
     return 0;
   };
   while (p < static_cast<std::size_t>(ws.count)) {
@@ -83,9 +86,10 @@ std::int32_t ClosureEngine::closeWithRecords(EngineWorkspace& ws, std::int32_t x
   return ws.count;
 }
 
-// Readies the workspace for closures that hold {i1, i2}: the records, and
-// the pairs known to complete {i1, i2}, which stay valid while the pair does.
-void ClosureEngine::beginPair(std::int32_t a1, std::int32_t a2, EngineWorkspace& ws) const {
+// Readies the workspace for closures that hold the key's members: the
+// records, and the pairs known to complete the key to a generating set,
+// which stay valid while the key does.
+void ClosureEngine::beginPair(const std::int32_t* key, int count, EngineWorkspace& ws) const {
   const auto words = static_cast<std::size_t>(words_);
   if (N_ <= kRecordLimit && ws.scan.recordStamp.empty()) {
     const auto n = static_cast<std::size_t>(N_);
@@ -93,22 +97,26 @@ void ClosureEngine::beginPair(std::int32_t a1, std::int32_t a2, EngineWorkspace&
     ws.scan.recordSize.assign(n, 0);
     ws.scan.recordBits.assign(n * words, 0);
     ws.scan.completes.assign(n * words, 0);
+    ws.scan.completing.assign(n, 0);
     ws.scan.base.reserve(n);
     ws.scan.spare.reserve(n);
   }
-  if (ws.scan.pairFirst == a1 && ws.scan.pairSecond == a2) return;
-  for (const std::int32_t u : ws.scan.completesTouched)
+  assert(count >= 0 && count <= ScanRecords::kMostKey);
+  if (ws.scan.keyCount == count && std::equal(key, key + count, ws.scan.key)) return;
+  for (const std::int32_t u : ws.scan.completesTouched) {
     std::fill_n(&ws.scan.completes[static_cast<std::size_t>(u) * words], words, 0);
+    ws.scan.completing[static_cast<std::size_t>(u)] = 0;
+  }
   ws.scan.completesTouched.clear();
-  ws.scan.pairFirst = a1;
-  ws.scan.pairSecond = a2;
+  ws.scan.keyCount = count;
+  std::copy(key, key + count, ws.scan.key);
 }
 
 // The sizes of the closures of B + {y}, B the m distinct ids base[0..m), for
 // the table indices y = yAt(0) .. yAt(count - 1), handed to emit in that
-// order; beginPair came first, with base[0] and base[1] when m >= 2. A pair
-// {u, v} that completes {base[0], base[1]} to a generating set is noted only
-// for triples (u the third member), where the four are the whole set.
+// order; beginPair came first, with the key base[0 .. m - 1). A closure of
+// all of Part(n) notes its pair {base[m - 1], y}: with the key it is the
+// whole set, so any later closure of the key that holds both is all too.
 template <bool kTables, class YAt, class Emit>
 void ClosureEngine::closeRowWith(const std::int32_t* base, int m, YAt&& yAt, std::size_t count, EngineWorkspace& ws,
                                  Emit&& emit) const {
@@ -116,9 +124,10 @@ void ClosureEngine::closeRowWith(const std::int32_t* base, int m, YAt&& yAt, std
   const bool records = N_ <= kRecordLimit;
   auto noteCompletes = [&](std::int32_t u, std::int32_t v) {
     std::uint64_t* row = &ws.scan.completes[static_cast<std::size_t>(u) * words];
-    bool fresh = true;
-    for (std::size_t w = 0; w < words && fresh; ++w) fresh = row[w] == 0;
-    if (fresh) ws.scan.completesTouched.push_back(u);
+    if (ws.scan.completing[static_cast<std::size_t>(u)] == 0) {
+      ws.scan.completing[static_cast<std::size_t>(u)] = 1;
+      ws.scan.completesTouched.push_back(u);
+    }
     engine::setBit(row, v);
   };
   clearSet(ws);
@@ -150,9 +159,9 @@ void ClosureEngine::closeRowWith(const std::int32_t* base, int m, YAt&& yAt, std
       ws.scan.recordSize[xi] = c;
       if (c < N_) {
         std::copy_n(sameAs != nullptr ? sameAs : ws.bits.data(), words, &ws.scan.recordBits[xi * words]);
-      } else if (m == 3) {
-        noteCompletes(base[2], x);
-        noteCompletes(x, base[2]);
+      } else {
+        noteCompletes(base[m - 1], x);
+        noteCompletes(x, base[m - 1]);
       }
     }
     emit(c);
@@ -175,7 +184,8 @@ void ClosureEngine::scanPairImpl(std::int32_t i1, std::int32_t i2, std::vector<s
                                  EngineWorkspace& ws) const {
   const std::int32_t a1 = idOfIndex_[static_cast<std::size_t>(i1)];
   const std::int32_t a2 = idOfIndex_[static_cast<std::size_t>(i2)];
-  beginPair(a1, a2, ws);
+  const std::int32_t key[2] = {a1, a2};
+  beginPair(key, 2, ws);
   for (std::int32_t i3 = i2 + 1; i3 <= N_; ++i3) {
     const std::int32_t base[3] = {a1, a2, idOfIndex_[static_cast<std::size_t>(i3)]};
     closeRowWith<kTables>(
@@ -189,7 +199,7 @@ void ClosureEngine::closeTriple(std::int32_t i1, std::int32_t i2, std::int32_t i
   assert(i1 != i2 && i1 != i3 && i2 != i3);
   const std::int32_t base[3] = {idOfIndex_[static_cast<std::size_t>(i1)], idOfIndex_[static_cast<std::size_t>(i2)],
                                 idOfIndex_[static_cast<std::size_t>(i3)]};
-  beginPair(base[0], base[1], ws);
+  beginPair(base, 2, ws);
   std::uint16_t* out = sizes + 1;
   auto emit = [&out](std::int32_t c) { *out++ = static_cast<std::uint16_t>(c); };
   auto yAt = [](std::size_t k) { return static_cast<std::int32_t>(k) + 1; };
@@ -211,8 +221,7 @@ void ClosureEngine::closeRow(const std::int32_t* indices, int m, const std::int3
   assert(m >= 1 && m < kMaxMembers);
   std::int32_t base[kMaxMembers];
   for (int j = 0; j < m; ++j) base[j] = idOfIndex_[static_cast<std::size_t>(indices[j])];
-  // A set of one shares nothing with the pair records of another call.
-  beginPair(base[0], m >= 2 ? base[1] : -1, ws);
+  beginPair(base, m - 1, ws);
   std::size_t at = 0;
   auto emit = [&](std::int32_t c) { sizes[static_cast<std::size_t>(ys[at++])] = static_cast<std::uint16_t>(c); };
   auto yAt = [ys](std::size_t k) {
