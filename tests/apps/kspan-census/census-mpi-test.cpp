@@ -77,9 +77,11 @@ TEST_F(CensusOverMpi, ARankKilledMidRunIsNamedAndTwoRanksResumeToTheSameFigures)
             "kill -STOP $r; kill -KILL $r; wait $pid");
   const std::string err = dir.read("err.txt");
   EXPECT_NE(status, 0) << err;
-  EXPECT_NE(err.find("kspan-census: rank 1 did not answer: it has died or was killed, and lost its unit"),
-            std::string::npos)
-      << err;
+  // Rank 1 is named. The units it held are named with it, but it may hold
+  // none: results it sent just before the kill are still taken after the
+  // stop has begun, and no new unit goes out then. The resumed run below
+  // shows that nothing was lost either way.
+  EXPECT_NE(err.find("kspan-census: rank 1 did not answer: it has died or was killed"), std::string::npos) << err;
   EXPECT_NE(err.find("units; the journal \"p6_k5.journal\" keeps them, --resume continues"), std::string::npos) << err;
 
   ASSERT_EQ(shell(kMpirun + "2 " + kCensus + " p6.txt 5 --resume"), 0) << dir.read("err.txt");
