@@ -207,7 +207,7 @@ int parseOptions(int argc, const char* const* argv, Options& o) {
 
 // Recomputes a random sample of the journal's finished units and compares
 // each with its record: a journal moved between machines, or one that many
-// sessions and binaries have added to, can be checked without a whole run.
+// runs and builds have added to, can be checked without a whole run.
 // Records are compared without their catalogue marks, which no unit recomputes.
 int runCheck(const Census& census, const Options& o, const std::string& journalName, const std::string& bytes,
              const JournalHeader& header) {
