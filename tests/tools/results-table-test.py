@@ -19,7 +19,7 @@ def census(t_sizes, N, non_antichains=0):
     return {"summary_format": 2, "program": "kspan-census", "n": 4, "k": 4, "N": N,
             "t": str(sum(t_sizes.values())), "g": str(t_sizes.get(N, 0)),
             "S": str(sum(s * c for s, c in t_sizes.items())), "non_antichain_generating": str(non_antichains),
-            "orbits_closed": "7", "histogram": [{"size": s, "sets": str(c)} for s, c in sorted(t_sizes.items())]}
+            "set_orbits": "7", "generating_orbits": "3", "histogram": [{"size": s, "sets": str(c)} for s, c in sorted(t_sizes.items())]}
 
 
 class ResultsTable(unittest.TestCase):
@@ -54,7 +54,7 @@ class ResultsTable(unittest.TestCase):
             self.assertTrue(text.startswith(before) and text.endswith(after), text)
             self.assertEqual(text.count("\n| Part("), 1, text)
             # t = 1365 = C(15, 4); share and mean exact: 829/1365 and 15,371/1365.
-            self.assertIn("| Part(4), 4 | 15 | 1,365 | 829 | 60.732601 % | 15,371 | 11.260806 | 2 | 7 | 4 |"
+            self.assertIn("| Part(4), 4 | 15 | 1,365 | 829 | 60.732601 % | 15,371 | 11.260806 | 2 | 7 (3) | 4 |"
                           " [p4_k4.json](../results/p4/p4_k4.json) |", text)
             self.assertEqual(self.run_tool("--root", root, "--check", doc).returncode, 0)
 
