@@ -64,7 +64,8 @@ class PlotSizes(unittest.TestCase):
         # Each committed census alone, and all of them overlaid, normalised by
         # N, beside a scan's summary of Part(4).
         self.assertTrue(COMMITTED, "no summaries under results/")
-        runs = [(os.path.basename(path), [path]) for path in COMMITTED]
+        # Named by folder too: two censuses of one table share a file name.
+        runs = [(os.path.relpath(path, REPO).replace(os.sep, "_"), [path]) for path in COMMITTED]
         runs.append(("overlay", ["--normalise", self.p4, *COMMITTED]))
         for name, args in runs:
             with self.subTest(summary=name):
