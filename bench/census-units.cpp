@@ -29,8 +29,9 @@
 #include <thread>
 #include <vector>
 
-#include "partcore/census.hpp"
-#include "partcore/engine.hpp"
+#include "partcore/table-equ.hpp"
+#include "src/census.hpp"
+#include "src/engine.hpp"
 #include "partcore/fatal.hpp"
 #include "partcore/reader.hpp"
 #include "partcore/table-check.hpp"
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
   }
   checkTable();
   const double setupStart = static_cast<double>(monotonicMillis());
-  const ClosureEngine engine(ClosureEngine::tablesPay(table().N, std::numeric_limits<std::int64_t>::max()), threads);
+  const ClosureEngine engine(tableEqu(), ClosureEngine::tablesPay(table().N, std::numeric_limits<std::int64_t>::max()), threads);
   const Census census(engine, k, method);
   const std::int64_t units = census.unitCount();
   std::cout << list << ", k = " << k << ", by " << methodName << ": " << units << " units; set-up "

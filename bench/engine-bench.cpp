@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "partcore/engine.hpp"
-#include "partcore/orbit-scan.hpp"
-#include "partcore/parallel.hpp"
+#include "partcore/table-equ.hpp"
+#include "src/engine.hpp"
+#include "src/orbit-scan.hpp"
+#include "src/parallel.hpp"
 #include "partcore/subset.hpp"
 #include "partcore/table.hpp"
 #include "tools/partgen/partgen.hpp"
@@ -40,7 +41,7 @@ const ClosureEngine& usePart(int n) {
     equ::table().N = static_cast<std::int32_t>(codes.size() / static_cast<std::size_t>(limits.width));
     equ::setElementCount(n);
     engine.reset();
-    engine = std::make_unique<ClosureEngine>();
+    engine = std::make_unique<ClosureEngine>(equ::tableEqu());
     loaded = n;
   }
   return *engine;
@@ -80,7 +81,7 @@ void closeRandomSets(benchmark::State& state, int n, int k, int path, int batch)
   const ClosureEngine& withTables = usePart(n);
   static std::unique_ptr<ClosureEngine> withoutTables;
   if (path == 3 && (!withoutTables || withoutTables->elementCount() != n))
-    withoutTables = std::make_unique<ClosureEngine>(false);
+    withoutTables = std::make_unique<ClosureEngine>(equ::tableEqu(), false);
   const ClosureEngine& engine = path == 3 ? *withoutTables : withTables;
   const bool fast = path == 0 || path == 3;
   const auto sets = randomSets(equ::table().N, k, batch, 12345);
@@ -145,11 +146,11 @@ void registerCases() {
   // The tables' price: building the engine with them and without.
   benchmark::RegisterBenchmark("engine/part8/build-with-tables", [](benchmark::State& state) {
     usePart(8);
-    for (auto _ : state) benchmark::DoNotOptimize(std::make_unique<ClosureEngine>(true));
+    for (auto _ : state) benchmark::DoNotOptimize(std::make_unique<ClosureEngine>(equ::tableEqu(), true));
   })->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("engine/part8/build-without-tables", [](benchmark::State& state) {
     usePart(8);
-    for (auto _ : state) benchmark::DoNotOptimize(std::make_unique<ClosureEngine>(false));
+    for (auto _ : state) benchmark::DoNotOptimize(std::make_unique<ClosureEngine>(equ::tableEqu(), false));
   })->Unit(benchmark::kMillisecond);
   for (const int n : {8, 9, 10}) {
     benchmark::RegisterBenchmark(("kspan4/part" + std::to_string(n) + "/fast").c_str(), closeRandomSets, n, 4, 0, 32)

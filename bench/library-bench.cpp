@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "equspan/equspan.hpp"
-#include "partcore/engine.hpp"
+#include "src/engine.hpp"
 
 namespace {
 

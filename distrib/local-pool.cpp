@@ -6,7 +6,7 @@
 #include <new>
 #include <utility>
 
-#include "partcore/parallel.hpp"
+#include "src/parallel.hpp"
 #include "platform/error-stop.hpp"
 
 namespace equ {

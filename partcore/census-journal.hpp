@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "partcore/census.hpp"
+#include "src/census.hpp"
 #include "partcore/journal.hpp"
 #include "platform/platform.hpp"
 

@@ -6,11 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "equspan/wide.hpp"
+
 namespace equ {
 
-// Counters wider than 64 bits: the sum of the sublattice sizes of Part(9)
-// outgrows them, and the journals that keep such counts read them back whole.
-__extension__ typedef unsigned __int128 Wide;
 
 // Reads a signed 32-bit integer: blanks and tabs first, an optional sign, then
 // decimal digits, "$" and hexadecimal digits, or "%" and binary digits, with

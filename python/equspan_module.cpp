@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "equspan/equspan.hpp"
-#include "partcore/census.hpp"
-#include "partcore/engine.hpp"
-#include "partcore/parallel.hpp"
-#include "partcore/random.hpp"
-#include "partcore/size-stats.hpp"
+#include "src/census.hpp"
+#include "src/engine.hpp"
+#include "src/parallel.hpp"
+#include "equspan/random.hpp"
+#include "equspan/stats.hpp"
 #include "platform/platform.hpp"
 
 namespace py = pybind11;

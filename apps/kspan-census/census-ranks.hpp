@@ -9,7 +9,7 @@
 
 #include "apps/kspan-census/census-catalogue.hpp"
 #include "distrib/units.hpp"
-#include "partcore/census.hpp"
+#include "src/census.hpp"
 
 namespace equ {
 

@@ -20,10 +20,11 @@
 #include "apps/kspan-census/census-ranks.hpp"
 #include "apps/summary/summary-format.hpp"
 #include "distrib/units.hpp"
+#include "partcore/table-equ.hpp"
 #include "partcore/census-journal.hpp"
-#include "partcore/engine.hpp"
+#include "src/engine.hpp"
 #include "partcore/fatal.hpp"
-#include "partcore/parallel.hpp"
+#include "src/parallel.hpp"
 #include "partcore/reader.hpp"
 #include "partcore/table-check.hpp"
 #include "partcore/table.hpp"
@@ -644,7 +645,7 @@ int runKspanCensus(int argc, const char* const* argv) {
   }
 
   const std::int64_t start = monotonicMillis();
-  const ClosureEngine engine(ClosureEngine::tablesPay(tab.N, std::numeric_limits<std::int64_t>::max()), o.threads);
+  const ClosureEngine engine(tableEqu(), ClosureEngine::tablesPay(tab.N, std::numeric_limits<std::int64_t>::max()), o.threads);
   const Census census(engine, o.k, plan.method);
   const std::int64_t units = census.unitCount();
   if (group.rank != 0) return !running ? kExitOk : runCensusWorker(census, o.threads, gInterrupted);

@@ -18,13 +18,14 @@
 #include "frontend/stop-key.hpp"
 #include "apps/summary/summary-format.hpp"
 #include "frontend/summary.hpp"
-#include "partcore/engine.hpp"
-#include "partcore/size-stats.hpp"
-#include "partcore/orbit-scan.hpp"
+#include "partcore/table-equ.hpp"
+#include "src/engine.hpp"
+#include "equspan/stats.hpp"
+#include "src/orbit-scan.hpp"
 #include "platform/exit-status.hpp"
 #include "partcore/fatal.hpp"
 #include "partcore/numbers.hpp"
-#include "partcore/parallel.hpp"
+#include "src/parallel.hpp"
 #include "partcore/result-line.hpp"
 #include "partcore/subset.hpp"
 #include "partcore/table-check.hpp"
@@ -160,7 +161,7 @@ ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
   std::unique_ptr<ClosureEngine> engine;
   std::unique_ptr<OrbitScanner> orbits;
   if (!reference) {
-    engine = std::make_unique<ClosureEngine>();
+    engine = std::make_unique<ClosureEngine>(tableEqu());
     orbits = std::make_unique<OrbitScanner>(*engine, std::max<std::int32_t>(first, 1));
   }
   std::vector<std::unique_ptr<PairScanner>> scanners;

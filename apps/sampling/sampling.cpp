@@ -15,13 +15,14 @@
 #include "frontend/stop-key.hpp"
 #include "apps/summary/summary-format.hpp"
 #include "frontend/summary.hpp"
-#include "partcore/engine.hpp"
-#include "partcore/size-stats.hpp"
+#include "partcore/table-equ.hpp"
+#include "src/engine.hpp"
+#include "equspan/stats.hpp"
 #include "platform/exit-status.hpp"
 #include "partcore/fatal.hpp"
 #include "partcore/numbers.hpp"
-#include "partcore/parallel.hpp"
-#include "partcore/random.hpp"
+#include "src/parallel.hpp"
+#include "equspan/random.hpp"
 #include "partcore/subset.hpp"
 #include "partcore/table-check.hpp"
 #include "partcore/table.hpp"
@@ -102,7 +103,7 @@ class Sampler {
     if (summaryWanted()) sizes_ = SizeHistogram(N);
     std::unique_ptr<ClosureEngine> engine;
     // The meet and join tables of Part(8) take a second to build: worth it for long runs only.
-    if (!reference) engine = std::make_unique<ClosureEngine>(ClosureEngine::tablesPay(N, T < 1 ? 1 : T), threads);
+    if (!reference) engine = std::make_unique<ClosureEngine>(tableEqu(), ClosureEngine::tablesPay(N, T < 1 ? 1 : T), threads);
     std::vector<std::unique_ptr<SetCloser>> closers;
     for (int i = 0; i < threads; ++i) {
       if (reference) {

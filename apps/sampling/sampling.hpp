@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "frontend/program.hpp"
-#include "partcore/random.hpp"
+#include "equspan/random.hpp"
 #include "partcore/subset.hpp"
 
 namespace equ {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "partcore/size-stats.hpp"
+#include "equspan/stats.hpp"
 
 #ifndef EQUSPAN_VERSION
 #define EQUSPAN_VERSION "0"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "partcore/census.hpp"
+#include "src/census.hpp"
 
 namespace equ {
 

@@ -1,14 +1,21 @@
 // equspan.hpp - the equspan library: the lattice Equ(n) of partitions of
 // {1..n}, n <= 10, its partitions as values, the sublattices sets of them
-// generate, and the renamings of the base set. Errors are exceptions
+// generate, and the renamings of the base set; the census of all k-sets and
+// its orbits (census.hpp), random samples (sampling.hpp), the exact counter
+// (wide.hpp) and the statistics (stats.hpp). Errors are exceptions
 // (error.hpp); nothing here prints, waits or ends the process.
 #pragma once
 
+#include "equspan/census.hpp"
 #include "equspan/equ.hpp"
 #include "equspan/error.hpp"
 #include "equspan/partition.hpp"
+#include "equspan/random.hpp"
 #include "equspan/renamings.hpp"
+#include "equspan/sampling.hpp"
+#include "equspan/stats.hpp"
 #include "equspan/sublattice.hpp"
+#include "equspan/wide.hpp"
 
 namespace equ {
 // The library's version, as the programs report it.

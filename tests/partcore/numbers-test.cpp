@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "partcore/numbers.hpp"
-#include "partcore/random.hpp"
+#include "equspan/random.hpp"
 #include "support/fake-console.hpp"
 
 namespace equ {

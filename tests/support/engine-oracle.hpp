@@ -12,8 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "partcore/engine.hpp"
-#include "partcore/orbit-scan.hpp"
+#include "partcore/table-equ.hpp"
+#include "src/engine.hpp"
+#include "src/orbit-scan.hpp"
 #include "partcore/subset.hpp"
 #include "support/part-tables.hpp"
 #include "partcore/table.hpp"
@@ -164,7 +165,7 @@ inline void expectScanPairMatches(const ClosureEngine& engine, EngineWorkspace& 
 // pairs spread over the table, against the oracle.
 inline void expectRandomFourSetsMatch(int n) {
   loadPart(n, kSmallLimits);
-  ClosureEngine engine;
+  ClosureEngine engine(tableEqu());
   const ReferenceLattice oracle;
   auto ws = engine.makeWorkspace();
   const std::int32_t N = table().N;
@@ -211,7 +212,7 @@ inline long comparePair(const OrbitScanner& orbits, EngineWorkspace& ws, std::in
 // canonical triples of every kind are met.
 inline void sampleLargeTable(int n, int pairs, unsigned oneIn) {
   test::loadPart(n, kSmallLimits);
-  ClosureEngine engine;
+  ClosureEngine engine(tableEqu());
   OrbitScanner orbits(engine);
   auto ws = engine.makeWorkspace();
   const auto N = static_cast<std::uint32_t>(table().N);

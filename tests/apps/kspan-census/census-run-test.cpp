@@ -17,7 +17,7 @@
 
 #include "equspan/equspan.hpp"
 #include "partcore/census-journal.hpp"
-#include "partcore/engine.hpp"
+#include "src/engine.hpp"
 #include "support/fake-console.hpp"
 #include "support/pty-harness.hpp"
 #include "tools/partgen/partgen.hpp"

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "partcore/engine.hpp"
+#include "partcore/table-equ.hpp"
+#include "src/engine.hpp"
 #include "support/pty-harness.hpp"
 #include "support/scan-sieve-support.hpp"
 
@@ -45,7 +46,7 @@ std::vector<std::string> resultLinesIn(const std::string& fileText, std::int32_t
 // every i4), not through the renamings of the base set that the program uses.
 test::BruteForce engineScan(int n, std::int32_t s, std::int32_t e) {
   test::loadPart(n, kSmallLimits);
-  const ClosureEngine engine;
+  const ClosureEngine engine(tableEqu());
   auto ws = engine.makeWorkspace();
   const std::int32_t N = table().N;
   test::BruteForce b;

@@ -14,7 +14,7 @@
 
 #include "support/program-texts.hpp"
 #include "support/part-tables.hpp"
-#include "partcore/random.hpp"
+#include "equspan/random.hpp"
 #include "partcore/subset.hpp"
 #include "apps/kspan/kspan-run.hpp"
 #include "apps/quadspan-rand/quadspan-rand-run.hpp"

@@ -1,0 +1,216 @@
+// census.hpp - exact figures over all k-sets of partitions of Equ(n), by symmetry, and every
+// orbit of k-sets met on the way.
+//
+// The census closes one k-set per orbit under the renamings of {1..n} (or, by
+// extensions, one per orbit of (k-1)-sets and each of its extensions) and
+// counts every k-set by its orbit's size, so that its figures are exact: how
+// many k-sets generate Equ(n) (g), the sum of their sublattices' sizes (S),
+// the histogram of sizes, the generating sets that are not antichains, the
+// orbits of k-sets, and all of these by block type (the strata).
+//
+// Three ways in, one mechanism:
+//  - census(equ, k, options): the whole run on threads, with a progress
+//    callback and a stop request, returning CensusFigures; options.visit
+//    receives every orbit of k-sets that passes options.filter (an
+//    OrbitRecord), in a fixed order whatever the thread count.
+//  - CensusUnits: the same run cut into independent units, each a pure
+//    function of its number, whose CensusCounts add; the programs spread
+//    them over processes and keep them in journals to resume.
+//  - OrbitFilter: the conditions of kspan-census --where, read and checked here.
+//
+// The census takes n <= 9 and 2 <= k <= 8 (Part(10) would run for years, and
+// the counters are sized for Part(9)); other values throw InputError.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "equspan/equ.hpp"
+#include "equspan/error.hpp"
+#include "equspan/wide.hpp"
+
+namespace equ {
+
+// How the census reaches the k-sets from the orbit representatives T of
+// (k-1)-sets. By extensions: T + y for one y per orbit of T's stabiliser, so
+// every orbit of k-sets is closed once from each orbit of its (k-1)-subsets
+// and every k-set is counted k times. By orbits: only the T + y that
+// canonical augmentation keeps, so every orbit of k-sets is closed once,
+// counted by its size n! / |Aut(T + y)|, and its orbits can be counted.
+enum class CensusMethod { Extensions, Orbits };
+
+// The block type of a k-set: its members' block counts, ascending, four bits
+// each, the least in the highest place used ("2-2-3-7" for k = 4).
+std::string blockTypeText(std::uint32_t type, std::int32_t k);
+// The type from its text, 0 for text that names no type of k blocks counts.
+std::uint32_t blockTypeOf(std::string_view text, std::int32_t k);
+
+// The figures of the k-sets of one block type.
+struct Stratum {
+  Wide t = 0, g = 0, S = 0, nonAntichain = 0;
+  std::uint64_t orbits = 0, generatingOrbits = 0;  // by orbits only
+  bool operator==(const Stratum&) const = default;
+};
+
+// What one unit, or any sum of units, found. By extensions every count of
+// k-sets is multiplied by k: a k-set is reached once from each of its k
+// subsets of k - 1 members, so the counts stay integers and the whole run
+// divides them by k at the end.
+struct CensusCounts {
+  std::vector<Wide> sizes;      // [c]: k-sets whose sublattice has c elements (c = 0..N)
+  Wide nonAntichain = 0;        // generating k-sets holding two comparable partitions
+  Wide sets = 0;                // (k-1)-sets covered: the orbits' sizes, not multiplied by k
+  std::uint64_t orbits = 0;     // orbits of (k-1)-sets closed
+  // By orbits only: [c] orbits of k-sets whose sublattice has c elements.
+  std::vector<std::uint64_t> sizeOrbits;
+  std::map<std::uint32_t, Stratum> strata;  // by block type
+  void clear(std::int32_t N);
+  void add(const CensusCounts& other);
+  bool operator==(const CensusCounts&) const = default;
+};
+
+// The figures of a whole run, divided by k, and the checks that make them
+// trustworthy: every count divisible by k, the sizes summing to C(N, k) and
+// the orbits covering all C(N, k - 1) sets.
+struct CensusFigures {
+  std::int32_t n = 0, N = 0, k = 0;
+  CensusMethod method = CensusMethod::Extensions;
+  Wide t = 0, g = 0, S = 0, nonAntichain = 0, sets = 0;
+  std::uint64_t orbits = 0;
+  std::vector<Wide> sizes;  // [c] for c = 0..N
+  // By orbits only: orbits of k-sets, of generating ones, and by size.
+  std::uint64_t setOrbits = 0, generatingOrbits = 0;
+  std::vector<std::uint64_t> sizeOrbits;
+  std::map<std::uint32_t, Stratum> strata;
+  std::string failedCheck;  // empty when every check holds
+};
+CensusFigures censusFigures(std::int32_t n, std::int32_t N, std::int32_t k, const CensusCounts& total,
+                            CensusMethod method = CensusMethod::Extensions);
+
+// An orbit of k-sets as the census closes it (by orbits only): its
+// representative, members in order of addition, and what the unit found.
+struct OrbitRecord {
+  std::int32_t members[8] = {};  // the first k are used
+  std::int32_t size = 0;         // of the sublattice the set generates
+  std::uint64_t stabiliser = 0;  // renamings that fix the set
+  std::uint64_t orbitSize = 0;   // n! / stabiliser
+  std::uint32_t type = 0;        // block type (blockTypeText)
+  bool antichain = true;         // no member finer than another
+};
+
+using CensusOrbit = OrbitRecord;
+
+/// The largest base set and the range of k the census takes.
+inline constexpr std::int32_t kCensusMaxElements = 9;
+inline constexpr std::int32_t kCensusMinK = 2;
+inline constexpr std::int32_t kCensusMaxK = 8;
+
+/// Throws InputError unless the census takes Part(n) and k (n <= 9,
+/// 2 <= k <= 8, k <= N), with the message the programs print.
+void checkCensusRange(std::int32_t n, std::int32_t N, std::int32_t k);
+
+/// The conditions of kspan-census --where: alternatives separated by "or",
+/// each a list of conditions that must all hold (generating, non-antichain,
+/// size=C, size>=C, type=B1-B2-..., first-of-size). An orbit passes when one
+/// alternative holds. first-of-size holds for the first orbit of each
+/// sublattice size, in the census's unit order, among those meeting its
+/// alternative's other conditions; so the orbits passed are the same for
+/// every thread count.
+struct OrbitCondition {
+  bool generating = false;
+  bool nonAntichain = false;
+  std::int32_t sizeIs = -1;       // size=C
+  std::int32_t sizeAtLeast = -1;  // size>=C
+  std::uint32_t type = 0;         // type=B1-B2-...
+  bool firstOfSize = false;
+  /// The conditions in a fixed order, joined by ',' ("generating,size>=10").
+  std::string text() const;
+  /// All but first-of-size, which depends on the orbits met before.
+  bool passesAlone(const OrbitRecord& orbit, std::int32_t N) const;
+};
+
+struct OrbitFilter {
+  std::vector<OrbitCondition> alternatives{1};  // one empty alternative: every orbit
+  /// Reads the --where values (each may hold "or"); throws InputError with
+  /// the reason when one is refused.
+  static OrbitFilter parse(const std::vector<std::string>& where, std::int32_t k);
+  /// The alternatives' texts joined by '|'.
+  std::string text() const;
+};
+
+/// How census() runs and what it reports on the way.
+struct CensusOptions {
+  CensusMethod method = CensusMethod::Orbits;
+  /// Threads that run units (at least 1; capped at 1024).
+  std::int32_t threads = 1;
+  /// Called on the calling thread as units finish (at most about twice a
+  /// second, and once at the end) with the units done and all units.
+  std::function<void(std::int64_t done, std::int64_t units)> progress;
+  /// Polled on the calling thread between units; true stops the run, and
+  /// census() throws CensusStopped.
+  std::function<bool()> stopRequested;
+  /// Receives, on the calling thread and in unit order, every orbit of
+  /// k-sets that passes filter (by orbits only; census() refuses a visitor
+  /// by extensions). An exception it throws stops the run and is rethrown.
+  std::function<void(const OrbitRecord&)> visit;
+  OrbitFilter filter;
+};
+
+/// Thrown by census() when options.stopRequested asked it to stop.
+class CensusStopped : public Error {
+ public:
+  using Error::Error;
+};
+
+/// The whole census of the k-sets of equ, checked (throws Error when a
+/// self-check fails, which would be a fault of the library).
+CensusFigures census(const Equ& equ, std::int32_t k, const CensusOptions& options = {});
+
+/// The census cut into units, for programs that spread them over processes
+/// or keep them in a journal: the units are the same, in the same order, for
+/// the same Equ, k and method, and any subset of them may run in any order,
+/// on any thread, each with its own Workspace.
+class CensusUnits {
+ public:
+  /// Throws InputError where checkCensusRange does. threads: for building
+  /// the closure tables.
+  CensusUnits(const Equ& equ, std::int32_t k, CensusMethod method = CensusMethod::Orbits,
+              std::int32_t threads = 1);
+  ~CensusUnits();
+  CensusUnits(const CensusUnits&) = delete;
+  CensusUnits& operator=(const CensusUnits&) = delete;
+
+  const Equ& equ() const;
+  std::int32_t k() const;
+  CensusMethod method() const;
+  std::int64_t unitCount() const;
+  /// The cost of a unit, for handing out the largest first: the candidates
+  /// it tries, and those of all units of its parent (which run faster one
+  /// after another on one thread).
+  std::int32_t unitCandidates(std::int64_t unit) const;
+  std::int32_t parentCandidates(std::int64_t unit) const;
+
+  /// Per-thread scratch; with listOrbits, runUnit also lists the unit's
+  /// orbits of k-sets (by orbits only).
+  class Workspace;
+  std::unique_ptr<Workspace> makeWorkspace(bool listOrbits = false) const;
+  /// Overwrites counts with the unit's counts; unit in 0 .. unitCount() - 1.
+  void runUnit(std::int64_t unit, CensusCounts& counts, Workspace& ws) const;
+  /// The orbits of k-sets the last runUnit on ws closed, in the order met
+  /// (empty unless ws lists orbits).
+  static const std::vector<OrbitRecord>& orbits(const Workspace& ws);
+
+  /// The figures of counts summed over every unit.
+  CensusFigures figures(const CensusCounts& total) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace equ

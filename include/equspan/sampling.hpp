@@ -1,0 +1,54 @@
+// sampling.hpp - random k-sets of distinct partitions of Equ(n), seeded, closed in bulk, with the
+// figures of a sample: the share that generates with its Wilson interval, and the sizes' mean.
+//
+// A seed gives the same sets on every machine and with every thread count,
+// and the same sets kspan draws for that seed (drawDistinct is its draw), so
+// a sample taken here and one taken by the program can be compared key by key.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "equspan/equ.hpp"
+#include "equspan/random.hpp"
+#include "equspan/stats.hpp"
+
+namespace equ {
+
+/// Fills index[0..k) with k distinct indices of 1..N drawn uniformly from
+/// rng, in the order drawn (a repeat is drawn again; the indices before it
+/// stay). 1 <= k <= N.
+void drawDistinct(Random& rng, std::uint32_t N, std::int32_t k, std::int32_t* index);
+
+/// How sample() runs and what it reports on the way.
+struct SampleOptions {
+  /// Threads that close the sets (at least 1; capped at 1024).
+  std::int32_t threads = 1;
+  /// Called on the calling thread between slices of sets with the sets done
+  /// and all sets (at most about twice a second, and once at the end).
+  std::function<void(std::int64_t done, std::int64_t sets)> progress;
+  /// Polled on the calling thread at least every half second or so; true
+  /// stops the sample, and sample() returns the figures of the sets closed
+  /// so far (SampleFigures::complete false).
+  std::function<bool()> stopRequested;
+};
+
+/// The figures of a sample of t random k-sets.
+struct SampleFigures {
+  std::int32_t n = 0, N = 0, k = 0;
+  std::uint64_t seed = 0;
+  std::int64_t t = 0;  // sets closed
+  std::int64_t g = 0;  // of them generating Equ(n)
+  std::int64_t S = 0;  // sum of their sublattices' sizes
+  SizeHistogram sizes;   // by sublattice size, 0..N
+  ShareInterval wilson;  // 95 % Wilson interval of g / t
+  bool complete = true;  // false when stopped before m sets
+};
+
+/// m random k-sets of equ drawn from Random(seed) by drawDistinct, closed
+/// under meet and join. Throws InputError unless 1 <= k <= N and m >= 1.
+SampleFigures sample(const Equ& equ, std::int32_t k, std::int64_t m, std::uint64_t seed,
+                     const SampleOptions& options = {});
+
+}  // namespace equ

@@ -1,0 +1,556 @@
+// census.cpp - orbit representatives of sets of partitions by canonical augmentation (canonical
+// forms of coloured graphs), and the weighted counts of the k-sets that extend them.
+#include "src/census.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <numeric>
+
+#include "equspan/renamings.hpp"
+#include "src/engine.hpp"
+#include "src/equ-data.hpp"
+#include "equspan/error.hpp"
+
+namespace equ {
+
+namespace {
+// The sums of a run stay far below 2^128; a sum that wraps is a fault, not data.
+Wide addWide(Wide a, Wide b) {
+  const Wide s = a + b;
+  if (s < a) throw Error("Arithmetic overflow");
+  return s;
+}
+}  // namespace
+
+void CensusCounts::clear(std::int32_t N) {
+  sizes.assign(static_cast<std::size_t>(N) + 1, 0);
+  sizeOrbits.assign(static_cast<std::size_t>(N) + 1, 0);
+  strata.clear();
+  nonAntichain = 0;
+  sets = 0;
+  orbits = 0;
+}
+
+void CensusCounts::add(const CensusCounts& other) {
+  if (sizes.size() < other.sizes.size()) sizes.resize(other.sizes.size(), 0);
+  for (std::size_t c = 0; c < other.sizes.size(); ++c) sizes[c] = addWide(sizes[c], other.sizes[c]);
+  if (sizeOrbits.size() < other.sizeOrbits.size()) sizeOrbits.resize(other.sizeOrbits.size(), 0);
+  for (std::size_t c = 0; c < other.sizeOrbits.size(); ++c) sizeOrbits[c] += other.sizeOrbits[c];
+  for (const auto& [type, o] : other.strata) {
+    Stratum& m = strata[type];
+    m.t = addWide(m.t, o.t);
+    m.g = addWide(m.g, o.g);
+    m.S = addWide(m.S, o.S);
+    m.nonAntichain = addWide(m.nonAntichain, o.nonAntichain);
+    m.orbits += o.orbits;
+    m.generatingOrbits += o.generatingOrbits;
+  }
+  nonAntichain = addWide(nonAntichain, other.nonAntichain);
+  sets = addWide(sets, other.sets);
+  orbits += other.orbits;
+}
+
+std::string blockTypeText(std::uint32_t type, std::int32_t k) {
+  std::string text;
+  for (std::int32_t i = k - 1; i >= 0; --i) {
+    if (!text.empty()) text += '-';
+    text += std::to_string(type >> (4 * i) & 0xFu);
+  }
+  return text;
+}
+
+std::uint32_t blockTypeOf(std::string_view text, std::int32_t k) {
+  std::vector<std::uint32_t> counts;
+  std::uint32_t value = 0;
+  bool digits = false;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');
+      digits = true;
+      if (value > 10) return 0;
+    } else if (i == text.size() || text[i] == '-') {
+      if (!digits || value == 0) return 0;
+      counts.push_back(value);
+      value = 0;
+      digits = false;
+    } else {
+      return 0;
+    }
+  }
+  if (static_cast<std::int32_t>(counts.size()) != k) return 0;
+  std::sort(counts.begin(), counts.end());
+  std::uint32_t type = 0;
+  for (const std::uint32_t c : counts) type = type << 4 | c;
+  return type;
+}
+
+CensusFigures censusFigures(std::int32_t n, std::int32_t N, std::int32_t k, const CensusCounts& total,
+                            CensusMethod method) {
+  CensusFigures f;
+  f.n = n;
+  f.N = N;
+  f.k = k;
+  f.method = method;
+  f.t = binomial(N, k);
+  f.orbits = total.orbits;
+  f.sets = total.sets;
+  // Each k-set is counted k times by extensions, once by orbits.
+  const Wide kk = static_cast<Wide>(method == CensusMethod::Orbits ? 1 : k);
+  f.sizes.assign(static_cast<std::size_t>(N) + 1, 0);
+  Wide all = 0;
+  for (std::size_t c = 0; c < total.sizes.size(); ++c) {
+    const Wide v = total.sizes[c];
+    if (c > static_cast<std::size_t>(N) && v != 0) f.failedCheck = "a sublattice size above N";
+    if (v % kk != 0 && f.failedCheck.empty()) f.failedCheck = "the count of size " + std::to_string(c) + " is not divisible by k";
+    if (c <= static_cast<std::size_t>(N)) f.sizes[c] = v / kk;
+    all = addWide(all, v / kk);
+    f.S = addWide(f.S, v / kk * static_cast<Wide>(c));
+  }
+  f.g = f.sizes[static_cast<std::size_t>(N)];
+  if (total.nonAntichain % kk != 0 && f.failedCheck.empty()) f.failedCheck = "the non-antichain count is not divisible by k";
+  f.nonAntichain = total.nonAntichain / kk;
+  if (method == CensusMethod::Orbits) {
+    f.sizeOrbits.assign(static_cast<std::size_t>(N) + 1, 0);
+    for (std::size_t c = 0; c < total.sizeOrbits.size() && c <= static_cast<std::size_t>(N); ++c) {
+      f.sizeOrbits[c] = total.sizeOrbits[c];
+      f.setOrbits += total.sizeOrbits[c];
+    }
+    f.generatingOrbits = f.sizeOrbits[static_cast<std::size_t>(N)];
+  }
+  Wide strataSets = 0;
+  for (const auto& [type, m] : total.strata) {
+    if ((m.t % kk != 0 || m.g % kk != 0 || m.S % kk != 0 || m.nonAntichain % kk != 0) && f.failedCheck.empty())
+      f.failedCheck = "a count of block type " + blockTypeText(type, k) + " is not divisible by k";
+    Stratum& d = f.strata[type];
+    d = m;
+    d.t = m.t / kk;
+    d.g = m.g / kk;
+    d.S = m.S / kk;
+    d.nonAntichain = m.nonAntichain / kk;
+    strataSets = addWide(strataSets, d.t);
+  }
+  if (f.failedCheck.empty() && !total.strata.empty() && strataSets != f.t)
+    f.failedCheck = "the block types count " + wideText(strataSets) + " sets, not C(N, k) = " + wideText(f.t);
+  if (f.failedCheck.empty() && all != f.t) {
+    f.failedCheck = "the sizes count " + wideText(all) + " sets, not C(N, k) = " + wideText(f.t);
+  }
+  if (f.failedCheck.empty() && total.sets != binomial(N, k - 1)) {
+    f.failedCheck = "the orbits cover " + wideText(total.sets) + " sets of k - 1, not " + wideText(binomial(N, k - 1));
+  }
+  return f;
+}
+
+// The renamings, and the order relation the non-antichain count needs.
+struct Census::Symmetry {
+  explicit Symmetry(const Equ& equ) : renamings(equ), n(equ.n()) {}
+  Renamings renamings;
+  std::int32_t n = 0;
+  std::uint64_t factorial = 1;
+
+  // The image of every partition under each transposition of two elements:
+  // [pairSlot(a, b) * (N + 1) + x] for a < b. A renaming is a product of at
+  // most n - 1 transpositions, so its image of x is as many lookups, far
+  // cheaper than renumbering x's blocks.
+  std::vector<std::int32_t> swapImage;
+  std::int32_t columns = 0;
+  static std::int32_t pairSlot(std::int32_t a, std::int32_t b) { return b * (b - 1) / 2 + a; }
+  const std::int32_t* swapTable(std::int32_t a, std::int32_t b) const {
+    return &swapImage[static_cast<std::size_t>(pairSlot(std::min(a, b), std::max(a, b))) * static_cast<std::size_t>(columns)];
+  }
+  void buildSwaps(std::int32_t N) {
+    columns = N + 1;
+    const auto slots = static_cast<std::size_t>(n * (n - 1) / 2);
+    swapImage.assign(slots * static_cast<std::size_t>(columns), 0);
+    std::uint8_t perm[Equ::kMaxElements];
+    for (std::int32_t b = 1; b < n; ++b) {
+      for (std::int32_t a = 0; a < b; ++a) {
+        std::iota(perm, perm + n, std::uint8_t{0});
+        std::swap(perm[a], perm[b]);
+        std::int32_t* row = &swapImage[static_cast<std::size_t>(pairSlot(a, b)) * static_cast<std::size_t>(columns)];
+        for (std::int32_t x = 1; x <= N; ++x) row[x] = renamings.imageOf(x, perm);
+      }
+    }
+  }
+  // The transpositions whose product is perm, in the order they apply: the
+  // image of x under perm is x under the first, then the second, and so on.
+  // Returns how many (at most n - 1).
+  std::int32_t asSwaps(const std::uint8_t* perm, const std::int32_t** tables) const {
+    std::uint8_t rest[Equ::kMaxElements];
+    std::copy(perm, perm + n, rest);
+    // rest = t o rest' with t = (e rest[e]) and rest' = t o rest, which fixes
+    // e and every point rest fixed; the ones taken first apply last.
+    const std::int32_t* taken[Equ::kMaxElements];
+    std::int32_t count = 0;
+    for (std::int32_t e = 0; e < n; ++e) {
+      while (rest[e] != e) {
+        const std::uint8_t f = rest[e];
+        taken[count++] = swapTable(e, f);
+        for (std::int32_t g = 0; g < n; ++g) {
+          if (rest[g] == e) {
+            rest[g] = f;
+          } else if (rest[g] == f) {
+            rest[g] = static_cast<std::uint8_t>(e);
+          }
+        }
+      }
+    }
+    for (std::int32_t i = 0; i < count; ++i) tables[i] = taken[count - 1 - i];
+    return count;
+  }
+
+  // x finer than or equal to z.
+  bool finer(std::int32_t x, std::int32_t z) const {
+    for (std::int32_t e = 0; e < n; ++e) {
+      if ((renamings.maskOf(x, e) & ~renamings.maskOf(z, e)) != 0) return false;
+    }
+    return true;
+  }
+  bool comparable(std::int32_t x, std::int32_t z) const { return finer(x, z) || finer(z, x); }
+};
+
+Census::Census(const ClosureEngine& engine, std::int32_t k, CensusMethod method)
+    : engine_(engine), k_(k), method_(method), sym_(std::make_unique<Symmetry>(engine.equ())) {
+  n_ = engine.equ().n();
+  N_ = engine.equ().N();
+  const auto n = static_cast<std::size_t>(n_);
+  sym_->factorial = sym_->renamings.count();
+  Symmetry& s = *sym_;
+  s.buildSwaps(N_);
+  const EquData& d = engine.equ().data();
+  baseInvariant_.assign(static_cast<std::size_t>(N_) + 1, 0);
+  for (std::int32_t x = 1; x <= N_; ++x) {
+    std::uint8_t sizes[16] = {};
+    const std::uint8_t* g = d.growth(x);
+    for (std::size_t e = 0; e < n; ++e) ++sizes[g[e]];
+    const int blocks = d.blockCounts[static_cast<std::size_t>(x)];
+    std::sort(sizes, sizes + blocks);
+    std::uint64_t v = static_cast<std::uint64_t>(blocks);
+    for (int b = 0; b < blocks; ++b) v = v << 4 | sizes[b];
+    baseInvariant_[static_cast<std::size_t>(x)] = v;
+  }
+
+  // Level 0 is the empty set, fixed by every renaming: a transposition and a cycle generate them.
+  std::vector<Rep> level(1);
+  if (n_ >= 2) {
+    std::vector<std::uint8_t> swap(n), cycle(n);
+    std::iota(swap.begin(), swap.end(), std::uint8_t{0});
+    std::swap(swap[0], swap[1]);
+    for (std::size_t e = 0; e < n; ++e) cycle[e] = static_cast<std::uint8_t>((e + 1) % n);
+    level[0].generators = swap;
+    level[0].generators.insert(level[0].generators.end(), cycle.begin(), cycle.end());
+  }
+  for (std::int32_t size = 0; size < k_ - 2; ++size) {
+    std::vector<Rep> next;
+    for (const Rep& p : level) {
+      for (const std::int32_t y : orbitLeaders(p)) {
+        Rep r;
+        r.members = p.members;
+        r.members.push_back(y);
+        if (s.renamings.canonicalLabel(r.members, &r.generators).lastIsFirst) next.push_back(std::move(r));
+      }
+    }
+    level = std::move(next);
+  }
+  parents_.reserve(level.size());
+  for (Rep& p : level) {
+    Parent parent;
+    parent.candidates = orbitLeaders(p);
+    parent.rep = std::move(p);
+    const auto count = static_cast<std::int32_t>(parent.candidates.size());
+    for (std::int32_t from = 0; from < count; from += kUnitCandidates) {
+      units_.push_back({static_cast<std::int32_t>(parents_.size()), from, std::min(count, from + kUnitCandidates)});
+    }
+    parents_.push_back(std::move(parent));
+  }
+}
+
+Census::~Census() = default;
+
+std::vector<std::int32_t> Census::orbitLeaders(const Rep& rep) const {
+  std::vector<std::int32_t> leaders;
+  orbitsOutside(rep.members, rep.generators, leaders, nullptr);
+  return leaders;
+}
+
+void Census::orbitsOutside(const std::vector<std::int32_t>& members, const std::vector<std::uint8_t>& generators,
+                           std::vector<std::int32_t>& leaders, std::vector<std::int32_t>* sizes) const {
+  const Symmetry& s = *sym_;
+  std::vector<std::int32_t> root(static_cast<std::size_t>(N_) + 1);
+  std::iota(root.begin(), root.end(), 0);
+  auto find = [&](std::int32_t x) {
+    while (root[static_cast<std::size_t>(x)] != x) {
+      root[static_cast<std::size_t>(x)] = root[static_cast<std::size_t>(root[static_cast<std::size_t>(x)])];
+      x = root[static_cast<std::size_t>(x)];
+    }
+    return x;
+  };
+  const auto n = static_cast<std::size_t>(n_);
+  for (std::size_t at = 0; at + n <= generators.size(); at += n) {
+    const std::int32_t* swaps[Equ::kMaxElements];
+    const std::int32_t count = s.asSwaps(&generators[at], swaps);
+    for (std::int32_t x = 1; x <= N_; ++x) {
+      std::int32_t image = x;
+      for (std::int32_t t = 0; t < count; ++t) image = swaps[t][image];
+      assert(image == s.renamings.imageOf(x, &generators[at]));
+      const std::int32_t a = find(x), b = find(image);
+      // The smaller index stays the root, so each root is its orbit's least member.
+      if (a < b) root[static_cast<std::size_t>(b)] = a;
+      if (b < a) root[static_cast<std::size_t>(a)] = b;
+    }
+  }
+  // The stabiliser maps the set onto itself, so the members' orbits hold members only.
+  leaders.clear();
+  std::vector<std::int32_t> count;
+  if (sizes != nullptr) count.assign(static_cast<std::size_t>(N_) + 1, 0);
+  for (std::int32_t x = 1; x <= N_; ++x) {
+    const std::int32_t r = find(x);
+    if (sizes != nullptr) ++count[static_cast<std::size_t>(r)];
+    if (r == x && std::find(members.begin(), members.end(), x) == members.end()) leaders.push_back(x);
+  }
+  if (sizes != nullptr) {
+    sizes->clear();
+    for (const std::int32_t x : leaders) sizes->push_back(count[static_cast<std::size_t>(x)]);
+  }
+}
+
+std::unique_ptr<CensusWorkspace> Census::makeWorkspace() const {
+  auto ws = std::make_unique<CensusWorkspace>();
+  ws->engine = engine_.makeWorkspace();
+  ws->sizes.assign(static_cast<std::size_t>(N_) + 1, 0);
+  return ws;
+}
+
+std::uint64_t Census::prepare(const Parent& parent, std::int32_t y, CensusWorkspace& ws) const {
+  const Symmetry& s = *sym_;
+  std::vector<std::int32_t>& set = ws.members;
+  set = parent.rep.members;
+  set.push_back(y);
+  ws.generators.clear();
+  const Canon canon = s.renamings.canonicalLabel(set, &ws.generators);
+  if (!canon.lastIsFirst) return 0;
+  // The renamings that fix the set permute the k-sets that extend it and
+  // keep their sizes, so one extension per orbit of theirs, counted by
+  // the orbit's size, gives the same sums.
+  if (canon.stabiliser == 1) {
+    ws.ys.clear();
+    for (std::int32_t z = 1; z <= N_; ++z) {
+      if (std::find(set.begin(), set.end(), z) == set.end()) ws.ys.push_back(z);
+    }
+    ws.orbitSizes.assign(ws.ys.size(), 1);
+  } else {
+    orbitsOutside(set, ws.generators, ws.ys, &ws.orbitSizes);
+  }
+  return canon.stabiliser;
+}
+
+std::uint32_t Census::pairCode(std::int32_t x, std::int32_t z) const {
+  const EquData& d = engine_.equ().data();
+  return static_cast<std::uint32_t>(d.blockCounts[static_cast<std::size_t>(engine_.meetIndex(x, z))]) << 4 |
+         d.blockCounts[static_cast<std::size_t>(engine_.joinIndex(x, z))];
+}
+
+namespace {
+// The invariant of a member from the codes of its pairs with the others
+// (sorted here). Any function of invariant figures is invariant: mixing
+// only makes ties rarer.
+std::uint64_t invariantOfCodes(std::uint32_t* codes, std::size_t count) {
+  std::sort(codes, codes + count);
+  std::uint64_t h = 14695981039346656037ULL;
+  for (std::size_t i = 0; i < count; ++i) h = (h ^ codes[i]) * 0x100000001B3ULL;
+  return h;
+}
+}  // namespace
+
+std::uint64_t Census::memberInvariant(std::int32_t x, const std::vector<std::int32_t>& set) const {
+  std::uint32_t codes[16];
+  std::size_t count = 0;
+  for (const std::int32_t z : set) {
+    if (z != x) codes[count++] = pairCode(x, z);
+  }
+  return invariantOfCodes(codes, count);
+}
+
+// The member to remove is, of those with the greatest block type (block
+// count, then block sizes), the one with the greatest invariant of its meets
+// and joins with the others, and of those the canonically first. Most
+// extensions are decided by the block types alone. The codes of the pairs
+// within the set are found once for all its extensions; an extension adds
+// one pair to each member's codes, and those are all of its own.
+void Census::keepCanonical(CensusWorkspace& ws, std::uint64_t stabiliser) const {
+  const Symmetry& s = *sym_;
+  ws.kept.clear();
+  ws.keptStabiliser.clear();
+  ws.extended = ws.members;
+  ws.extended.push_back(0);
+  const std::size_t m = ws.extended.size();
+  const std::size_t rest = m - 1;
+  ws.invariants.resize(m);
+  ws.eligible.resize(m);
+  std::uint64_t restType = 0;
+  for (std::size_t j = 0; j < rest; ++j) restType = std::max(restType, baseInvariant_[static_cast<std::size_t>(ws.extended[j])]);
+  // inner[j][0 .. rest - 1): member j's codes with the other members of the set.
+  constexpr std::size_t kMost = 16;
+  assert(m <= kMost);
+  std::uint32_t inner[kMost][kMost];
+  bool innerKnown = false;
+  for (std::size_t i = 0; i < ws.ys.size(); ++i) {
+    const std::int32_t y = ws.ys[i];
+    const std::uint64_t type = baseInvariant_[static_cast<std::size_t>(y)];
+    if (type < restType) continue;
+    std::size_t ties = 1;
+    if (type == restType) {
+      if (!innerKnown) {
+        std::size_t filled[kMost] = {};
+        for (std::size_t j = 0; j < rest; ++j) {
+          for (std::size_t l = j + 1; l < rest; ++l) {
+            const std::uint32_t c = pairCode(ws.extended[j], ws.extended[l]);
+            inner[j][filled[j]++] = c;
+            inner[l][filled[l]++] = c;
+          }
+        }
+        innerKnown = true;
+      }
+      ws.extended.back() = y;
+      std::uint32_t withY[kMost];
+      for (std::size_t j = 0; j < rest; ++j) withY[j] = pairCode(ws.extended[j], y);
+      std::uint64_t greatest = 0;
+      for (std::size_t j = 0; j < rest; ++j) {
+        const bool tied = baseInvariant_[static_cast<std::size_t>(ws.extended[j])] == type;
+        std::uint64_t v = 0;
+        if (tied) {
+          std::uint32_t codes[kMost];
+          std::copy(inner[j], inner[j] + rest - 1, codes);
+          codes[rest - 1] = withY[j];
+          v = invariantOfCodes(codes, rest);
+          greatest = std::max(greatest, v);
+        }
+        ws.invariants[j] = v;
+        ws.eligible[j] = tied ? 1 : 0;
+      }
+      ws.invariants[rest] = invariantOfCodes(withY, rest);
+      ws.eligible[rest] = 1;
+      greatest = std::max(greatest, ws.invariants[rest]);
+      assert(ws.invariants[rest] == memberInvariant(y, ws.extended));
+      if (ws.invariants.back() != greatest) continue;
+      ties = 0;
+      for (std::size_t j = 0; j < m; ++j) {
+        ws.eligible[j] = ws.eligible[j] != 0 && ws.invariants[j] == greatest ? 1 : 0;
+        ties += ws.eligible[j] != 0 ? 1u : 0u;
+      }
+    }
+    if (ties == 1) {
+      // y alone is greatest, so it is the member to remove, and every
+      // renaming that fixes the set fixes y: the set's stabiliser is y's
+      // within the stabiliser of the rest.
+      ws.kept.push_back(y);
+      ws.keptStabiliser.push_back(stabiliser / static_cast<std::uint64_t>(ws.orbitSizes[i]));
+      continue;
+    }
+    const Canon canon = s.renamings.canonicalLabel(ws.extended, nullptr, &ws.eligible);
+    if (!canon.lastIsFirst) continue;
+    ws.kept.push_back(y);
+    ws.keptStabiliser.push_back(canon.stabiliser);
+  }
+}
+
+Census::UnitShape Census::unitShape(std::int64_t unit, CensusWorkspace& ws) const {
+  const Unit& u = units_[static_cast<std::size_t>(unit)];
+  const Parent& parent = parents_[static_cast<std::size_t>(u.parent)];
+  UnitShape shape;
+  for (std::int32_t c = u.from; c < u.to; ++c) {
+    const std::uint64_t stabiliser = prepare(parent, parent.candidates[static_cast<std::size_t>(c)], ws);
+    if (stabiliser == 0) continue;
+    ++shape.orbits;
+    if (method_ == CensusMethod::Orbits) keepCanonical(ws, stabiliser);
+    shape.extensions += static_cast<std::int64_t>(method_ == CensusMethod::Orbits ? ws.kept.size() : ws.ys.size());
+  }
+  return shape;
+}
+
+void Census::runUnit(std::int64_t unit, CensusCounts& counts, CensusWorkspace& ws) const {
+  const Symmetry& s = *sym_;
+  const Unit& u = units_[static_cast<std::size_t>(unit)];
+  const Parent& parent = parents_[static_cast<std::size_t>(u.parent)];
+  const EquData& d = engine_.equ().data();
+  counts.clear(N_);
+  ws.closed.clear();
+  const std::vector<std::int32_t>& set = ws.members;
+  const bool byOrbits = method_ == CensusMethod::Orbits;
+  const bool listing = byOrbits && ws.listOrbits;
+  for (std::int32_t c = u.from; c < u.to; ++c) {
+    const std::uint64_t stabiliser = prepare(parent, parent.candidates[static_cast<std::size_t>(c)], ws);
+    if (stabiliser == 0) continue;
+    // The orbit of the (k-1)-set: n! renamings over those that fix it.
+    const auto weight = static_cast<Wide>(s.factorial / stabiliser);
+    ++counts.orbits;
+    counts.sets += weight;
+    bool comparableInside = false;
+    for (std::size_t i = 0; i < set.size(); ++i) {
+      for (std::size_t j = i + 1; j < set.size(); ++j) comparableInside |= s.comparable(set[i], set[j]);
+    }
+    // The block type of the set without its last member, as a sorted list.
+    std::uint32_t counts4[16];
+    const auto m = set.size();
+    for (std::size_t j = 0; j < m; ++j) counts4[j] = d.blockCounts[static_cast<std::size_t>(set[j])];
+    std::sort(counts4, counts4 + m);
+    auto typeWith = [&](std::int32_t z) {
+      const std::uint32_t b = d.blockCounts[static_cast<std::size_t>(z)];
+      std::uint32_t type = 0;
+      bool placed = false;
+      for (std::size_t j = 0; j < m; ++j) {
+        if (!placed && b <= counts4[j]) {
+          type = type << 4 | b;
+          placed = true;
+        }
+        type = type << 4 | counts4[j];
+      }
+      if (!placed) type = type << 4 | b;
+      return type;
+    };
+    if (byOrbits) keepCanonical(ws, stabiliser);
+    const std::vector<std::int32_t>& ys = byOrbits ? ws.kept : ws.ys;
+    std::uint16_t* sizes = ws.sizes.data();
+    engine_.closeRow(set.data(), static_cast<int>(m), ys.data(), ys.size(), sizes, *ws.engine);
+    for (std::size_t i = 0; i < ys.size(); ++i) {
+      const std::int32_t z = ys[i];
+      // By orbits the k-set's own orbit; by extensions the (k-1)-set's orbit
+      // times the orbit of z under its stabiliser.
+      const Wide w = byOrbits ? static_cast<Wide>(s.factorial / ws.keptStabiliser[i])
+                              : weight * static_cast<Wide>(ws.orbitSizes[i]);
+      const std::uint16_t size = sizes[z];
+      counts.sizes[size] += w;
+      Stratum& stratum = counts.strata[typeWith(z)];
+      stratum.t += w;
+      stratum.S += w * size;
+      if (byOrbits) {
+        ++counts.sizeOrbits[size];
+        ++stratum.orbits;
+      }
+      if (listing) {
+        CensusOrbit& o = ws.closed.emplace_back();
+        std::copy(set.begin(), set.end(), o.members);
+        o.members[m] = z;
+        o.size = size;
+        o.stabiliser = ws.keptStabiliser[i];
+        o.orbitSize = s.factorial / o.stabiliser;
+        o.type = typeWith(z);
+        bool comparable = comparableInside;
+        for (std::size_t j = 0; j < m && !comparable; ++j) comparable = s.comparable(set[j], z);
+        o.antichain = !comparable;
+      }
+      if (size == N_) {
+        stratum.g += w;
+        if (byOrbits) ++stratum.generatingOrbits;
+        bool comparable = comparableInside;
+        for (std::size_t j = 0; j < m && !comparable; ++j) comparable = s.comparable(set[j], z);
+        if (comparable) {
+          counts.nonAntichain += w;
+          stratum.nonAntichain += w;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace equ
