@@ -10,7 +10,7 @@
 //                its block, read as a number in base i! (element 0's block always starts
 //                at 0). Meets and joins computed on block masks give this name; idAt
 //                turns it into the id.
-// The parts live in partcore/engine/: tables.cpp (large tables), ids.cpp (ids and
+// The parts live in src/engine/: tables.cpp (large tables), ids.cpp (ids and
 // least indices), pair-tables.cpp and core-tables.cpp (meets and joins in advance),
 // closure.cpp, triple-closure.cpp (with the scan's records), and hot.hpp (the
 // per-pair step every closure inlines).

@@ -80,7 +80,7 @@ class Equ {
   // For checks: two handles of the same n are the same lattice.
   bool operator==(const Equ& other) const { return n() == other.n(); }
 
-  // What the handles share (partcore/equ-data.hpp), for the library's own code.
+  // What the handles share (src/equ-data.hpp), for the library's own code.
   struct Data;
   struct Engines;
   const Data& data() const { return *data_; }
