@@ -1,5 +1,9 @@
-// parallel.hpp - runOrdered: work items computed on several threads, delivered on the calling
-// thread strictly in order, so a multi-thread run writes exactly what a one-thread run writes.
+// parallel.hpp - the library's thread runners, with one failure policy: a thread the system
+// refuses to start only makes a run slower (the caller does its share), and an exception thrown
+// on any thread ends the run and is thrown again on the caller after every thread has ended.
+//  - runShares: a job cut into shares of equal standing, each run once on some thread.
+//  - runOrdered: work items computed on several threads, delivered on the calling thread
+//    strictly in order, so a multi-thread run writes exactly what a one-thread run writes.
 #pragma once
 
 #include <algorithm>
@@ -28,6 +32,36 @@ bool tryStartThread(std::vector<std::thread>& pool, F&& f, Args&&... args) {
     return true;
   } catch (const std::system_error&) {
     return false;
+  }
+}
+
+// Runs share(s, shares) for s = 0 .. shares - 1, each exactly once: share 0
+// on the calling thread, the others on threads of their own, and those whose
+// thread cannot start on the caller after its own. The first exception a
+// share throws is thrown again here once every share has ended; shares are
+// independent, so the others run to their end (they write only their own
+// part of the result).
+template <class Share>
+void runShares(std::size_t shares, Share share) {
+  if (shares == 0) return;
+  std::vector<std::exception_ptr> failures(shares);
+  auto guarded = [&](std::size_t s) {
+    try {
+      share(s, shares);
+    } catch (...) {
+      failures[s] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> pool;
+  pool.reserve(shares - 1);
+  std::vector<std::size_t> ownShares = {0};
+  for (std::size_t s = 1; s < shares; ++s) {
+    if (!tryStartThread(pool, guarded, s)) ownShares.push_back(s);
+  }
+  for (const std::size_t s : ownShares) guarded(s);
+  for (std::thread& t : pool) t.join();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
   }
 }
 

@@ -184,16 +184,7 @@ std::vector<std::int32_t> spanSizes(const Equ& equ, std::span<const std::int32_t
     }
   };
   const std::size_t wanted = static_cast<std::size_t>(std::clamp(threads, 1, 1024));
-  const std::size_t count = std::min(wanted, blocks);
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < count; ++t) {
-    if (!tryStartThread(pool, work, t, count)) break;
-  }
-  // When fewer threads started, the caller takes the blocks of the missing ones too.
-  const std::size_t started = pool.size() + 1;
-  work(0, count);
-  for (std::size_t t = started; t < count; ++t) work(t, count);
-  for (auto& th : pool) th.join();
+  runShares(std::min(wanted, blocks), work);
   return sizes;
 }
 

@@ -12,10 +12,10 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "apps/equspan/common.hpp"
+#include "src/parallel.hpp"
 #include "platform/platform.hpp"
 
 namespace equ::cli {
@@ -236,20 +236,10 @@ std::int64_t runSpanBatch(const Equ& equ, std::istream& in, std::ostream& out, c
     const std::size_t slices =
         std::max<std::size_t>(1, std::min(static_cast<std::size_t>(options.threads), chunk.size() / kLinesPerThread));
     std::vector<SliceResult> results(slices);
-    std::vector<std::thread> workers;
     auto bounds = [&](std::size_t s) { return chunk.size() * s / slices; };
-    try {
-      for (std::size_t s = 1; s < slices; ++s) {
-        checkThreadStart();
-        workers.emplace_back(runSlice, std::cref(equ), std::cref(texts), std::cref(chunk), bounds(s), bounds(s + 1),
-                             options.json, std::ref(results[s]));
-      }
-    } catch (...) {
-      for (std::thread& t : workers) t.join();
-      throw;
-    }
-    runSlice(equ, texts, chunk, 0, bounds(1), options.json, results[0]);
-    for (std::thread& t : workers) t.join();
+    runShares(slices, [&](std::size_t s, std::size_t) {
+      runSlice(equ, texts, chunk, bounds(s), bounds(s + 1), options.json, results[s]);
+    });
 
     for (SliceResult& r : results) {
       if (r.failure) std::rethrow_exception(r.failure);

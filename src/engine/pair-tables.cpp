@@ -40,14 +40,9 @@ void ClosureEngine::buildPairTable(std::int32_t threads) {
       }
   };
   const std::int32_t helpers = N_ >= 1000 ? std::max(threads, 1) - 1 : 0;
-  std::vector<std::thread> pool;
-  // The share of a thread that cannot start is filled here instead.
-  std::vector<std::int32_t> ownShares = {0};
-  for (std::int32_t w = 1; w <= helpers; ++w) {
-    if (!tryStartThread(pool, fillTiles, w, helpers + 1)) ownShares.push_back(w);
-  }
-  for (const std::int32_t share : ownShares) fillTiles(share, helpers + 1);
-  for (auto& thread : pool) thread.join();
+  runShares(static_cast<std::size_t>(helpers) + 1, [&](std::size_t share, std::size_t shares) {
+    fillTiles(static_cast<std::int32_t>(share), static_cast<std::int32_t>(shares));
+  });
 }
 
 // From the tables when there are some, so that checks see their entries.

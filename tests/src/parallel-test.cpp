@@ -1,8 +1,10 @@
 // parallel-test.cpp - runOrdered delivers every item once, in order, on the calling thread,
 // whatever the thread count and the order in which the workers finish; it stops early on request.
+// runShares runs every share once, whatever threads start, and hands a failure to the caller.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -163,6 +165,34 @@ TEST(RunOrdered, AFailingItemStopsTheRunAndIsThrownToTheCaller) {
       EXPECT_LE(delivered, 17);
     }
   }
+}
+
+TEST(RunShares, EveryShareRunsOnceWhateverThreadsStart) {
+  for (const int startable : {0, 1, 5}) {
+    SCOPED_TRACE(testing::Message() << startable << " threads can start");
+    limitThreadStarts(startable);
+    std::vector<int> runs(6, 0);
+    std::mutex mutex;
+    runShares(6, [&](std::size_t s, std::size_t shares) {
+      EXPECT_EQ(shares, 6u);
+      std::lock_guard<std::mutex> lock(mutex);
+      ++runs[s];
+    });
+    limitThreadStarts(kUnlimitedThreadStarts);
+    EXPECT_EQ(runs, std::vector<int>(6, 1));
+  }
+}
+
+TEST(RunShares, AFailingShareIsThrownToTheCallerAfterTheOthersEnd) {
+  std::atomic<int> finished{0};
+  EXPECT_THROW(runShares(4,
+                         [&](std::size_t s, std::size_t) {
+                           if (s == 2) throw std::runtime_error("share 2");
+                           std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                           ++finished;
+                         }),
+               std::runtime_error);
+  EXPECT_EQ(finished.load(), 3);
 }
 
 }  // namespace

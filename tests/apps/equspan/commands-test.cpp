@@ -155,15 +155,18 @@ TEST(Usage, VersionAndHelpOfEachSubcommand) {
   EXPECT_EQ(run.output, std::string("equspan (equspan) ") + EQUSPAN_TEST_VERSION + "\n");
 }
 
-// A system that refuses a thread is the platform's failure, status 217.
-TEST(Usage, ARefusedThreadIsStatus217) {
+// A thread the system refuses only makes a run slower: the sets are closed
+// on the threads that started, and the output is a one-thread run's.
+TEST(Usage, ARefusedThreadLeavesTheOutputAsOneThreadGivesIt) {
   std::string input;
-  for (int i = 0; i < 5000; ++i) input += "1 2 3\n";
+  for (int i = 0; i < 5000; ++i) input += std::to_string(1 + i % 50) + " " + std::to_string(51 + i % 2) + "\n";
+  const Answer one = equspan({"span", "5", "-", "--threads=1"}, input);
   limitThreadStarts(0);
-  const Answer a = equspan({"span", "5", "-", "--threads=2"}, input);
+  const Answer refused = equspan({"span", "5", "-", "--threads=2"}, input);
   limitThreadStarts(-1);
-  EXPECT_EQ(a.status, 217);
-  EXPECT_EQ(a.out, "");
+  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(refused.status, 0);
+  EXPECT_EQ(refused.out, one.out);
 }
 
 }  // namespace
