@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """results-table-test - the committed results table is the one the summaries
-give, and tools/results-table updates a file between its markers only and
-refuses summaries whose figures do not fit their histogram."""
+give, and tools/results-table updates a file between its markers only,
+keeps one row per table and k, reads regular files only and refuses
+summaries whose figures do not fit their histogram."""
 import json
 import os
 import subprocess
@@ -57,6 +58,42 @@ class ResultsTable(unittest.TestCase):
             self.assertIn("| Part(4), 4 | 15 | 1,365 | 829 | 60.732601 % | 15,371 | 11.260806 | 2 | 7 (3) | 4 |"
                           " [p4_k4.json](../results/p4/p4_k4.json) |", text)
             self.assertEqual(self.run_tool("--root", root, "--check", doc).returncode, 0)
+
+    def test_one_row_per_table_and_k(self):
+        sizes = {4: 78, 5: 124, 6: 334, 15: 829}
+        by_extensions = census(sizes, 15, non_antichains=2)
+        del by_extensions["set_orbits"], by_extensions["generating_orbits"]
+        with tempfile.TemporaryDirectory() as d:
+            for folder, summary in (("a-by-orbits", census(sizes, 15, non_antichains=2)), ("b", by_extensions)):
+                os.makedirs(os.path.join(d, folder))
+                with open(os.path.join(d, folder, "p4_k4.json"), "w") as f:
+                    json.dump(summary, f)
+            run = self.run_tool("--root", d)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertEqual(run.stdout.count("\n| Part(4), 4 |"), 1, run.stdout)
+            self.assertIn("| 7 (3) |", run.stdout)  # the row of the census that counts orbits
+            disagreeing = census({4: 78, 5: 124, 6: 333, 15: 830}, 15, non_antichains=2)
+            with open(os.path.join(d, "b", "p4_k4.json"), "w") as f:
+                json.dump(disagreeing, f)
+            run = self.run_tool("--root", d)
+            self.assertEqual(run.returncode, 1)
+            self.assertIn("with different figures", run.stderr)
+
+    def test_reads_only_regular_files_and_fails_in_one_line(self):
+        with tempfile.TemporaryDirectory() as d:
+            with open(os.path.join(d, "p4_k4.json"), "w") as f:
+                json.dump(census({4: 10, 15: 5}, 15), f)
+            os.mkfifo(os.path.join(d, "pipe.json"))  # would block a reader for ever
+            os.symlink("/dev/zero", os.path.join(d, "zero.json"))  # would never end
+            run = self.run_tool("--root", d)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertIn("| Part(4), 4 |", run.stdout)
+            with open(os.path.join(d, "deep.json"), "w") as f:
+                f.write("[" * 100000 + "]" * 100000)
+            run = self.run_tool("--root", d)
+            self.assertEqual(run.returncode, 1)
+            self.assertEqual(len(run.stderr.splitlines()), 1, run.stderr)
+            self.assertIn("deep.json", run.stderr)
 
     def test_refusals(self):
         with tempfile.TemporaryDirectory() as d:
