@@ -2,6 +2,7 @@
 """plot-sizes-test - tools/plot-sizes on small summaries: the pictures it writes,
 and what it refuses (a file that exists, a summary without sizes, an unknown
 picture type) with status 1 and nothing written."""
+import contextlib
 import glob
 import json
 import os
@@ -32,6 +33,23 @@ def earlier_forms():
         {"program": "kspan-census", "n": 4, "N": 15, "k": 4, "t": "1365", "share_percent": 60.7,
          "histogram": [{"size": 4, "sets": "78"}, {"size": 15, "sets": "829"}]},
     ]
+
+
+@contextlib.contextmanager
+def full_disk():
+    """A folder on a 64 KiB file system that is nearly full (a tmpfs mounted
+    for the test, so root only)."""
+    if os.geteuid() != 0:
+        raise unittest.SkipTest("mounting a small file system needs root")
+    with tempfile.TemporaryDirectory() as d:
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", d], capture_output=True).returncode:
+            raise unittest.SkipTest("cannot mount a tmpfs here")
+        try:
+            with open(os.path.join(d, "filler"), "wb") as f:
+                f.write(b"\0" * (60 << 10))
+            yield d
+        finally:
+            subprocess.run(["umount", d], check=True)
 
 
 class PlotSizes(unittest.TestCase):
@@ -123,6 +141,15 @@ class PlotSizes(unittest.TestCase):
             self.assertEqual(f.read(), "mine")
         self.assertEqual(sorted(os.listdir(self.dir.name)),
                          ["bad.json", "p4.json", "p5.json", "sieve.json", "taken.png"])
+
+    def test_a_full_disk_leaves_no_picture(self):
+        with full_disk() as d:
+            for name in ("sizes.png", "sizes.svg"):
+                with self.subTest(name=name):
+                    run = self.run_tool(self.p4, self.p5, "-o", os.path.join(d, name))
+                    self.assertEqual(run.returncode, 1)
+                    self.assertIn("cannot write", run.stderr)
+                    self.assertEqual(os.listdir(d), ["filler"])
 
     def test_malformed_summaries_get_one_line_and_status_1(self):
         # Each must end in a message of one line, never a traceback, and
