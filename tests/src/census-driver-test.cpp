@@ -202,7 +202,7 @@ TEST(CensusVisitor, FilterRefusesWithTheProgramsMessages) {
   EXPECT_EQ(OrbitFilter::parse(many, 4).alternatives.size(), 32u);
 }
 
-TEST(CensusRun, RangeIsCheckedOnceForEveryCaller) {
+TEST(CensusCall, RangeIsCheckedOnceForEveryCaller) {
   EXPECT_THROW(census(Equ(10), 4), InputError);
   EXPECT_THROW(CensusUnits(Equ(5), 9), InputError);
   EXPECT_THROW(CensusUnits(Equ(5), 1), InputError);
@@ -218,7 +218,7 @@ TEST(CensusRun, RangeIsCheckedOnceForEveryCaller) {
   EXPECT_EQ(none.setOrbits, 0u);
 }
 
-TEST(CensusRun, StopsOnRequestAndPassesCallbackErrorsOn) {
+TEST(CensusCall, StopsOnRequestAndPassesCallbackErrorsOn) {
   const Equ e(6);
   for (const std::int32_t threads : {1, 2}) {
     SCOPED_TRACE(threads);
@@ -258,7 +258,7 @@ TEST(CensusRun, StopsOnRequestAndPassesCallbackErrorsOn) {
 }
 
 // The units of a census, run in any order, add to census()'s figures.
-TEST(CensusRun, UnitsAddToTheFigures) {
+TEST(CensusCall, UnitsAddToTheFigures) {
   const Equ e(5);
   const CensusUnits units(e, 4);
   auto ws = units.makeWorkspace(true);
