@@ -122,15 +122,11 @@ std::int64_t windowPerThread(std::int32_t i1, std::int32_t N, int threads) {
 // range reported is still exactly what the file holds.
 constexpr std::int64_t kStopGraceMs = 2000;
 
-// Scans i1 from r.s (or from the one after a continued scan's last finished
-// i1) to the range's end; the journal gets a record per finished i1.
-ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
-  const PartitionTable& tab = table();
-  const std::int32_t N = tab.N;
-  const std::int32_t V = params().V;
-  OutputFile& out = runFiles().output;
-  ScanTotals r;
-  std::int32_t first = 0;
+// Where the scan starts: a continued scan's totals and range, or a new
+// range read from the user, with the file's banner and the journal's header
+// written. Returns the first i1 to scan.
+std::int32_t startRange(ScanJournal& journal, const JournalResume* resumed, ScanTotals& r) {
+  const std::int32_t N = table().N;
   if (resumed != nullptr) {
     r.s = resumed->s;
     params().s = r.s;
@@ -139,124 +135,160 @@ ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
     r.t = resumed->totals.t;
     r.S = resumed->totals.S;
     r.end = resumed->end.value_or(N);
-    first = resumed->last + 1;
-    r.sizesFrom = first;
-  } else {
-    r.s = readStartIndex(N);
-    r.end = readRangeEnd(N, r.s);
-    first = r.s;
-    r.sizesFrom = first;
-    // Nothing can refuse the run from here on: the file is the user's, its
-    // banner and start line on the disk before the first result.
-    journal.create(out, V, r.s, startIndexGiven, params().to);
-    out.commit();
-    journal.commit();
+    r.sizesFrom = resumed->last + 1;
+    return resumed->last + 1;
   }
+  r.s = readStartIndex(N);
+  r.end = readRangeEnd(N, r.s);
+  r.sizesFrom = r.s;
+  // Nothing can refuse the run from here on: the file is the user's, its
+  // banner and start line on the disk before the first result.
+  OutputFile& out = runFiles().output;
+  journal.create(out, params().V, r.s, startIndexGiven, params().to);
+  out.commit();
+  journal.commit();
+  return r.s;
+}
 
+// One scanner per thread; the fast ones share the engine and the orbit
+// tables, built for scans from first on.
+struct Scanners {
+  std::unique_ptr<ClosureEngine> engine;
+  std::unique_ptr<OrbitScanner> orbits;
+  std::vector<std::unique_ptr<PairScanner>> perThread;
+};
+
+Scanners makeScanners(bool reference, int threads, std::int32_t first) {
+  Scanners s;
+  if (!reference) {
+    s.engine = std::make_unique<ClosureEngine>(tableEqu());
+    s.orbits = std::make_unique<OrbitScanner>(*s.engine, std::max<std::int32_t>(first, 1));
+  }
+  for (int i = 0; i < threads; ++i) {
+    if (reference) {
+      s.perThread.push_back(std::make_unique<ReferenceScanner>());
+    } else {
+      s.perThread.push_back(std::make_unique<FastScanner>(*s.engine, *s.orbits));
+    }
+  }
+  return s;
+}
+
+// Adds the sizes of one row, the sets {i1, i2, i3, i4} for i4 = i3 + 1 .. N,
+// to the totals and writes their result lines. The row's totals are summed
+// apart and added with their checks once: this runs on the delivering
+// thread for every set, beside the threads that close them, and without
+// result lines it is all that thread does.
+void addRow(std::int32_t i1, std::int32_t i2, std::int32_t i3, const std::int32_t* row, bool keepSizes,
+            ScanTotals& r) {
+  const PartitionTable& tab = table();
+  const std::int32_t N = tab.N;
+  const std::int32_t V = params().V;
+  const auto rowLength = static_cast<std::size_t>(N - i3);
+  std::int64_t rowSum = 0;
+  std::int64_t rowGenerating = 0;
+  if (keepSizes) {
+    for (std::size_t k = 0; k < rowLength; ++k) r.sizes.add(row[k]);
+  }
+  if (V < 2) {
+    for (std::size_t k = 0; k < rowLength; ++k) {
+      rowSum += row[k];
+      rowGenerating += row[k] == N ? 1 : 0;
+    }
+  } else {
+    OutputFile& out = runFiles().output;
+    for (std::size_t k = 0; k < rowLength; ++k) {
+      const std::int32_t c = row[k];
+      const std::int32_t set[4] = {i1, i2, i3, i3 + 1 + static_cast<std::int32_t>(k)};
+      rowSum += c;
+      // Each result line goes out in one write, line end included: the
+      // file buffer may reach the disk between two writes, and a scan
+      // killed just then must not leave half a line for the sieve.
+      if (c == N) {
+        ++rowGenerating;
+        out.write(fourSetResultLine(set, tab.ne) + "\r\n");
+      }
+      if (V >= 3) {
+        out.write(fourSetSizeLine(set, c) + "\r\n");
+      }
+    }
+  }
+  r.S = add64(r.S, rowSum);
+  r.t = add64(r.t, N - i3);
+  r.g = add64(r.g, rowGenerating);
+}
+
+// Scans every set of one i1 into the totals and the file; false when a stop
+// came and the i1 would take longer than the grace to finish: it is then
+// dropped, its lines cut from the file and its counts from the totals, so the
+// range reported is still exactly what the file holds. stopSeenAt: when the
+// delivery first saw the stop, kept from one i1 to the next.
+bool scanFirstIndex(std::int32_t i1, Scanners& scanners, int threads, bool keepSizes, ScanTotals& r,
+                    std::optional<std::int64_t>& stopSeenAt) {
+  const std::int32_t N = table().N;
+  OutputFile& out = runFiles().output;
+  Console& con = console();
+  const ScanTotals before = r;
+  const std::int64_t lengthBefore = out.length();
+  bool dropped = false;
+  const std::string p1 = "i1=" + std::to_string(i1) + " i2=";
+  auto work = [&](std::int64_t j, std::vector<std::int32_t>& sizes, int worker) {
+    scanners.perThread[static_cast<std::size_t>(worker)]->scanPair(i1, i1 + 1 + static_cast<std::int32_t>(j), sizes);
+  };
+  auto deliver = [&](std::int64_t j, std::vector<std::int32_t>& sizes) {
+    const std::int32_t i2 = i1 + 1 + static_cast<std::int32_t>(j);
+    con.line(p1 + std::to_string(i2));
+    std::size_t next = 0;
+    for (std::int32_t i3 = i2 + 1; i3 <= N; ++i3) {
+      if (stopRequested) {
+        const std::int64_t now = monotonicMillis();
+        if (!stopSeenAt) stopSeenAt = now;
+        if (now - *stopSeenAt >= kStopGraceMs) {
+          dropped = true;
+          return false;
+        }
+        con.line(p1 + std::to_string(i2) + " i3=" + std::to_string(i3) + "; wait for termination!");
+      }
+      addRow(i1, i2, i3, sizes.data() + next, keepSizes, r);
+      next += static_cast<std::size_t>(N - i3);
+      pollStopKey();
+    }
+    return true;
+  };
+  // The delivering thread closes sets too: the delivery alone leaves its
+  // core mostly idle.
+  runOrdered<std::vector<std::int32_t>>(threads, N - i1, work, deliver, windowPerThread(i1, N, threads), true);
+  if (dropped) {
+    out.cutBack(lengthBefore);
+    r.g = before.g;
+    r.t = before.t;
+    r.S = before.S;
+    r.sizes = before.sizes;
+  }
+  return !dropped;
+}
+
+// Scans i1 from r.s (or from the one after a continued scan's last finished
+// i1) to the range's end; the journal gets a record per finished i1.
+ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
+  ScanTotals r;
+  const std::int32_t first = startRange(journal, resumed, r);
   const bool reference = params().referenceClosure;
   const int threads = reference ? 1 : threadCount();
   r.threads = threads;
   const bool keepSizes = summaryWanted();
-  if (keepSizes) r.sizes = SizeHistogram(N);
-  std::unique_ptr<ClosureEngine> engine;
-  std::unique_ptr<OrbitScanner> orbits;
-  if (!reference) {
-    engine = std::make_unique<ClosureEngine>(tableEqu());
-    orbits = std::make_unique<OrbitScanner>(*engine, std::max<std::int32_t>(first, 1));
-  }
-  std::vector<std::unique_ptr<PairScanner>> scanners;
-  for (int i = 0; i < threads; ++i) {
-    if (reference) {
-      scanners.push_back(std::make_unique<ReferenceScanner>());
-    } else {
-      scanners.push_back(std::make_unique<FastScanner>(*engine, *orbits));
-    }
-  }
+  if (keepSizes) r.sizes = SizeHistogram(table().N);
+  Scanners scanners = makeScanners(reference, threads, first);
 
-  Console& con = console();
-  bool endRecorded = false;
-  std::optional<std::int64_t> stopSeenAt;  // when the delivery first saw the stop
+  OutputFile& out = runFiles().output;
+  std::optional<std::int64_t> stopSeenAt;
+  r.e = r.end;
   beginRunKeys();
   // A range given with --to ends as a stop after its last i1 would end it.
   for (std::int32_t i1 = first; i1 <= r.end; ++i1) {
-    if (stopRequested) {
+    const ScanCounts before{r.g, r.t, r.S};
+    if (stopRequested || !scanFirstIndex(i1, scanners, threads, keepSizes, r, stopSeenAt)) {
       r.e = i1 - 1;
-      endRecorded = true;
-      break;
-    }
-    const ScanTotals before = r;
-    const std::int64_t lengthBefore = out.length();
-    bool dropped = false;
-    const std::string p1 = "i1=" + std::to_string(i1) + " i2=";
-    auto work = [&](std::int64_t j, std::vector<std::int32_t>& sizes, int worker) {
-      scanners[static_cast<std::size_t>(worker)]->scanPair(i1, i1 + 1 + static_cast<std::int32_t>(j), sizes);
-    };
-    auto deliver = [&](std::int64_t j, std::vector<std::int32_t>& sizes) {
-      const std::int32_t i2 = i1 + 1 + static_cast<std::int32_t>(j);
-      con.line(p1 + std::to_string(i2));
-      std::size_t next = 0;
-      for (std::int32_t i3 = i2 + 1; i3 <= N; ++i3) {
-        if (stopRequested) {
-          const std::int64_t now = monotonicMillis();
-          if (!stopSeenAt) stopSeenAt = now;
-          if (now - *stopSeenAt >= kStopGraceMs) {
-            dropped = true;
-            return false;
-          }
-          con.line(p1 + std::to_string(i2) + " i3=" + std::to_string(i3) + "; wait for termination!");
-        }
-        // The totals of a row are summed apart and added with their checks
-        // once: this loop runs on the delivering thread for every set, beside
-        // the threads that close them, and without result lines it is all
-        // that thread does.
-        std::int64_t rowSum = 0;
-        std::int64_t rowGenerating = 0;
-        const std::int32_t* row = sizes.data() + next;
-        const auto rowLength = static_cast<std::size_t>(N - i3);
-        next += rowLength;
-        if (keepSizes) {
-          for (std::size_t k = 0; k < rowLength; ++k) r.sizes.add(row[k]);
-        }
-        if (V < 2) {
-          for (std::size_t k = 0; k < rowLength; ++k) {
-            rowSum += row[k];
-            rowGenerating += row[k] == N ? 1 : 0;
-          }
-        } else {
-          for (std::size_t k = 0; k < rowLength; ++k) {
-            const std::int32_t c = row[k];
-            const std::int32_t set[4] = {i1, i2, i3, i3 + 1 + static_cast<std::int32_t>(k)};
-            rowSum += c;
-            // Each result line goes out in one write, line end included: the
-            // file buffer may reach the disk between two writes, and a scan
-            // killed just then must not leave half a line for the sieve.
-            if (c == N) {
-              ++rowGenerating;
-              out.write(fourSetResultLine(set, tab.ne) + "\r\n");
-            }
-            if (V >= 3) {
-              out.write(fourSetSizeLine(set, c) + "\r\n");
-            }
-          }
-        }
-        pollStopKey();
-        r.S = add64(r.S, rowSum);
-        r.t = add64(r.t, N - i3);
-        r.g = add64(r.g, rowGenerating);
-      }
-      return true;
-    };
-    // The delivering thread closes sets too: the delivery alone leaves its
-    // core mostly idle.
-    runOrdered<std::vector<std::int32_t>>(threads, N - i1, work, deliver, windowPerThread(i1, N, threads), true);
-    if (dropped) {
-      out.cutBack(lengthBefore);
-      r.g = before.g;
-      r.t = before.t;
-      r.S = before.S;
-      r.sizes = before.sizes;
-      r.e = i1 - 1;
-      endRecorded = true;
       break;
     }
     // Every finished i1 is on disk, and its record after it: a scan that is
@@ -264,7 +296,6 @@ ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
     journal.record(i1, ScanCounts{r.g - before.g, r.t - before.t, r.S - before.S}, out);
   }
   endRunKeys();
-  if (!endRecorded) r.e = r.end;
   return r;
 }
 
