@@ -528,9 +528,10 @@ void Census::runUnit(std::int64_t unit, CensusCounts& counts, CensusWorkspace& w
         ++stratum.orbits;
       }
       if (listing) {
-        CensusOrbit& o = ws.closed.emplace_back();
+        OrbitRecord& o = ws.closed.emplace_back();
         std::copy(set.begin(), set.end(), o.members);
         o.members[m] = z;
+        o.k = k_;
         o.size = size;
         o.stabiliser = ws.keptStabiliser[i];
         o.orbitSize = s.factorial / o.stabiliser;

@@ -16,10 +16,12 @@
 //  - CensusUnits: the same run cut into independent units, each a pure
 //    function of its number, whose CensusCounts add; the programs spread
 //    them over processes and keep them in journals to resume.
-//  - OrbitFilter: the conditions of kspan-census --where, read and checked here.
+//  - OrbitFilter: the conditions of kspan-census --where, read and checked
+//    here; OrbitSelection decides them over orbits met in unit order.
 //
 // The census takes n <= 9 and 2 <= k <= 8 (Part(10) would run for years, and
-// the counters are sized for Part(9)); other values throw InputError.
+// the counters are sized for Part(9)); other values throw InputError. A k
+// above N is taken: there is no k-set, and every figure is 0.
 #pragma once
 
 #include <cstdint>
@@ -96,6 +98,7 @@ CensusFigures censusFigures(std::int32_t n, std::int32_t N, std::int32_t k, cons
 // representative, members in order of addition, and what the unit found.
 struct OrbitRecord {
   std::int32_t members[8] = {};  // the first k are used
+  std::int32_t k = 0;
   std::int32_t size = 0;         // of the sublattice the set generates
   std::uint64_t stabiliser = 0;  // renamings that fix the set
   std::uint64_t orbitSize = 0;   // n! / stabiliser
@@ -111,8 +114,10 @@ inline constexpr std::int32_t kCensusMinK = 2;
 inline constexpr std::int32_t kCensusMaxK = 8;
 
 /// Throws InputError unless the census takes Part(n) and k (n <= 9,
-/// 2 <= k <= 8, k <= N), with the message the programs print.
-void checkCensusRange(std::int32_t n, std::int32_t N, std::int32_t k);
+/// 2 <= k <= 8), with the message the programs print; source names what
+/// holds Part(n) in it (a list file's name, quoted), Part(n) when empty.
+/// N is the number of partitions; k > N is taken (no k-set, every figure 0).
+void checkCensusRange(std::int32_t n, std::int32_t N, std::int32_t k, std::string_view source = {});
 
 /// The conditions of kspan-census --where: alternatives separated by "or",
 /// each a list of conditions that must all hold (generating, non-antichain,
@@ -139,8 +144,29 @@ struct OrbitFilter {
   /// Reads the --where values (each may hold "or"); throws InputError with
   /// the reason when one is refused.
   static OrbitFilter parse(const std::vector<std::string>& where, std::int32_t k);
-  /// The alternatives' texts joined by '|'.
+  /// The alternatives' texts joined by '|' ("all" for one without conditions).
   std::string text() const;
+};
+
+/// The filter decided over orbits offered in the census's unit order: it
+/// remembers, for each first-of-size alternative, the sizes met so far.
+class OrbitSelection {
+ public:
+  OrbitSelection(const OrbitFilter& filter, std::int32_t N);
+  /// Whether the orbit passes, given the orbits offered before.
+  bool take(const OrbitRecord& orbit) { return offer(orbit) != 0; }
+  /// The alternatives the orbit meets (bit a for alternative a), a
+  /// first-of-size one only for the first orbit of its size; marks the size
+  /// met for every first-of-size alternative whose other conditions it meets.
+  std::uint32_t offer(const OrbitRecord& orbit);
+  /// The same for an orbit whose alternatives another selection found (one
+  /// that saw a part of the orbits, such as one unit's).
+  std::uint32_t offer(std::int32_t size, std::uint32_t alternatives);
+
+ private:
+  const OrbitFilter* filter_;
+  std::int32_t N_;
+  std::vector<std::vector<char>> met_;  // per alternative, per size; empty unless first-of-size
 };
 
 /// How census() runs and what it reports on the way.
@@ -189,6 +215,8 @@ class CensusUnits {
   std::int32_t k() const;
   CensusMethod method() const;
   std::int64_t unitCount() const;
+  /// The orbit representatives of (k-2)-sets the units extend.
+  std::int64_t parentCount() const;
   /// The cost of a unit, for handing out the largest first: the candidates
   /// it tries, and those of all units of its parent (which run faster one
   /// after another on one thread).
@@ -211,6 +239,7 @@ class CensusUnits {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  friend struct CensusUnitsAccess;  // the library's own tools
 };
 
 }  // namespace equ

@@ -1,0 +1,164 @@
+// census-driver.cpp - the census as one call: its units on threads, delivered in unit order on the
+// calling thread, which adds their counts, hands the orbits that pass the filter to the visitor and
+// reports progress; and the units themselves, for programs that spread them further.
+#include "src/census-driver.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <limits>
+
+#include "src/engine.hpp"
+#include "src/parallel.hpp"
+
+namespace equ {
+
+void checkCensusRange(std::int32_t n, std::int32_t N, std::int32_t k, std::string_view source) {
+  (void)N;  // a k above N is a census of no set
+  if (n < 1 || n > kCensusMaxElements) {
+    const std::string name = source.empty() ? "Part(" + std::to_string(n) + ")" : std::string(source);
+    throw InputError("the census takes n <= " + std::to_string(kCensusMaxElements) + "; " + name +
+                     " has n=" + std::to_string(n));
+  }
+  if (k < kCensusMinK || k > kCensusMaxK) {
+    throw InputError("the census takes k in " + std::to_string(kCensusMinK) + ".." + std::to_string(kCensusMaxK) +
+                     ", not " + std::to_string(k));
+  }
+}
+
+class CensusUnits::Workspace {
+ public:
+  std::unique_ptr<CensusWorkspace> ws;
+};
+
+struct CensusUnits::Impl {
+  // Tables wherever they can pay: a census closes far more sets than any
+  // table costs to build.
+  Impl(const Equ& e, std::int32_t k, CensusMethod method, std::int32_t threads)
+      : equ(e),
+        engine(e, ClosureEngine::tablesPay(e.N(), std::numeric_limits<std::int64_t>::max()), threads),
+        census(engine, k, method) {}
+  const Equ& equ;
+  ClosureEngine engine;
+  Census census;
+};
+
+namespace {
+const Equ& checkedEqu(const Equ& equ, std::int32_t k) {
+  checkCensusRange(equ.n(), equ.N(), k);
+  return equ;
+}
+}  // namespace
+
+CensusUnits::CensusUnits(const Equ& equ, std::int32_t k, CensusMethod method, std::int32_t threads)
+    : impl_(std::make_unique<Impl>(checkedEqu(equ, k), k, method, std::max(threads, 1))) {}
+
+CensusUnits::~CensusUnits() = default;
+
+const Equ& CensusUnits::equ() const { return impl_->equ; }
+std::int32_t CensusUnits::k() const { return impl_->census.k(); }
+CensusMethod CensusUnits::method() const { return impl_->census.method(); }
+std::int64_t CensusUnits::unitCount() const { return impl_->census.unitCount(); }
+std::int64_t CensusUnits::parentCount() const { return impl_->census.parentCount(); }
+std::int32_t CensusUnits::unitCandidates(std::int64_t unit) const { return impl_->census.unitCandidates(unit); }
+std::int32_t CensusUnits::parentCandidates(std::int64_t unit) const { return impl_->census.parentCandidates(unit); }
+
+std::unique_ptr<CensusUnits::Workspace> CensusUnits::makeWorkspace(bool listOrbits) const {
+  auto w = std::make_unique<Workspace>();
+  w->ws = impl_->census.makeWorkspace();
+  w->ws->listOrbits = listOrbits;
+  return w;
+}
+
+void CensusUnits::runUnit(std::int64_t unit, CensusCounts& counts, Workspace& ws) const {
+  if (unit < 0 || unit >= unitCount()) {
+    throw InputError("no unit " + std::to_string(unit) + " of a census of " + std::to_string(unitCount()) + " units");
+  }
+  impl_->census.runUnit(unit, counts, *ws.ws);
+}
+
+const std::vector<OrbitRecord>& CensusUnits::orbits(const Workspace& ws) { return ws.ws->closed; }
+
+CensusFigures CensusUnits::figures(const CensusCounts& total) const {
+  return censusFigures(impl_->equ.n(), impl_->equ.N(), k(), total, method());
+}
+
+const Census& CensusUnitsAccess::census(const CensusUnits& units) { return units.impl_->census; }
+CensusWorkspace& CensusUnitsAccess::workspace(CensusUnits::Workspace& ws) { return *ws.ws; }
+
+namespace {
+
+// What a unit hands from its thread to the calling thread.
+struct UnitResult {
+  CensusCounts counts;
+  std::vector<OrbitRecord> orbits;
+};
+
+constexpr std::int32_t kMostThreads = 1024;
+
+}  // namespace
+
+CensusFigures census(const Equ& equ, std::int32_t k, const CensusOptions& options) {
+  const bool visiting = static_cast<bool>(options.visit);
+  if (visiting && options.method != CensusMethod::Orbits) {
+    throw InputError("the census meets every orbit of k-sets once only by orbits: a visitor needs CensusMethod::Orbits");
+  }
+  const std::int32_t threads = std::clamp(options.threads, 1, kMostThreads);
+  const CensusUnits units(equ, k, options.method, threads);
+  const std::int64_t count = units.unitCount();
+  std::vector<std::unique_ptr<CensusUnits::Workspace>> ws;
+  for (std::int32_t w = 0; w < threads; ++w) ws.push_back(units.makeWorkspace(visiting));
+  CensusCounts total;
+  total.clear(equ.N());
+  OrbitSelection selection(options.filter, equ.N());
+  using Clock = std::chrono::steady_clock;
+  auto lastReport = Clock::now();
+  std::int64_t done = 0;
+  bool stopped = false;
+  // A callback's exception is held until every thread has ended.
+  std::exception_ptr failure;
+  runOrdered<UnitResult>(
+      threads, count,
+      [&](std::int64_t unit, UnitResult& r, int worker) {
+        CensusUnits::Workspace& w = *ws[static_cast<std::size_t>(worker)];
+        units.runUnit(unit, r.counts, w);
+        // The workspace's list is cleared by its next unit: taking it keeps both buffers.
+        if (visiting) std::swap(r.orbits, CensusUnitsAccess::workspace(w).closed);
+      },
+      [&](std::int64_t, UnitResult& r) {
+        try {
+          total.add(r.counts);
+          ++done;
+          if (visiting) {
+            for (const OrbitRecord& o : r.orbits) {
+              if (selection.take(o)) options.visit(o);
+            }
+          }
+          const auto now = Clock::now();
+          if (options.progress && (done == count || now - lastReport >= std::chrono::milliseconds(500))) {
+            lastReport = now;
+            options.progress(done, count);
+          }
+          if (done < count && options.stopRequested && options.stopRequested()) {
+            stopped = true;
+            return false;
+          }
+          return true;
+        } catch (...) {
+          failure = std::current_exception();
+          return false;
+        }
+      },
+      kOrderedWindowPerThread, false);
+  if (failure) std::rethrow_exception(failure);
+  if (count == 0 && options.progress) options.progress(0, 0);
+  if (stopped) {
+    throw CensusStopped("the census stopped on request after " + std::to_string(done) + " of " +
+                        std::to_string(count) + " units");
+  }
+  const CensusFigures f = units.figures(total);
+  if (!f.failedCheck.empty()) throw Error("the census's self-check failed: " + f.failedCheck);
+  return f;
+}
+
+}  // namespace equ
