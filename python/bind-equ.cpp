@@ -3,8 +3,6 @@
 
 #include "module.hpp"
 
-#include <pybind11/stl.h>
-
 namespace equpy {
 
 std::shared_ptr<PyEqu> sharedEqu(int n) {

@@ -1,12 +1,8 @@
 // bind-partition.cpp - Partition: a partition of {1..n} as an immutable, hashable Python value.
 //
-// Every method takes the partition by reference, never by pointer: an object
-// made by Partition.__new__ without __init__ holds no partition, and a
-// reference makes pybind11 refuse it (a TypeError, see module.cpp) where a
-// pointer would be followed to nothing.
+// Every method takes the partition by reference, so that an object never
+// initialised is refused (module.hpp) rather than followed to nothing.
 #include "module.hpp"
-
-#include <pybind11/stl.h>
 
 namespace equpy {
 

@@ -24,10 +24,6 @@ PYBIND11_MODULE(_equspan, m) {
       inputError(e.what());
     } catch (const equ::Error& e) {
       error(e.what());
-    } catch (const py::reference_cast_error&) {
-      // An object made by Cls.__new__(Cls) without __init__ holds no value:
-      // every method takes its object by reference, which pybind11 refuses so.
-      PyErr_SetString(PyExc_TypeError, "the object was never initialised (__init__ was not called)");
     }
   });
 

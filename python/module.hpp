@@ -9,6 +9,7 @@
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <chrono>
 #include <cstdint>
@@ -100,6 +101,36 @@ struct PySublattice {
     return data;
   }
 };
+
+}  // namespace equpy
+
+namespace pybind11::detail {
+
+// An object made by Cls.__new__(Cls) without __init__ holds no value, and
+// pybind11 would hand a method freshly allocated, never constructed memory
+// in its place; the bound classes refuse such an object with a TypeError.
+template <class T>
+class initialised_caster : public type_caster_base<T> {
+ public:
+  bool load(handle src, bool convert) {
+    const type_info* info = get_type_info(typeid(T));
+    if (info != nullptr && PyObject_IsInstance(src.ptr(), reinterpret_cast<PyObject*>(info->type)) == 1 &&
+        !reinterpret_cast<instance*>(src.ptr())->get_value_and_holder(info).holder_constructed()) {
+      throw type_error(std::string(info->type->tp_name) + " object was never initialised (__init__ was not called)");
+    }
+    return type_caster_base<T>::load(src, convert);
+  }
+};
+template <>
+class type_caster<equ::Partition> : public initialised_caster<equ::Partition> {};
+template <>
+class type_caster<equpy::PyEqu> : public initialised_caster<equpy::PyEqu> {};
+template <>
+class type_caster<equpy::PySublattice> : public initialised_caster<equpy::PySublattice> {};
+
+}  // namespace pybind11::detail
+
+namespace equpy {
 
 // ---------------------------------------------------------------------------
 // Long runs: the GIL released, signals looked at now and then (signal-watch.cpp)

@@ -1,8 +1,6 @@
 // run-census.cpp - census() and visit_orbits() over equ::census: the figures of
 // kspan-census --summary, under the same key names, and the orbits that pass a
 // --where filter, as rows or one by one to a callback.
-#include <pybind11/stl.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -39,9 +37,13 @@ std::shared_ptr<PyEqu> censusEqu(int n, int k) {
 equ::CensusFigures runCensus(const equ::Equ& equ, int k, equ::CensusOptions& options, SignalWatch& watch,
                              const py::object& progress, std::int64_t& units) {
   options.stopRequested = [&watch] { return watch.stopRequested(); };
-  options.progress = [&](std::int64_t done, std::int64_t all) {
+  // A progress bar learns the units from a first call at 0, as before any unit.
+  options.progress = [&, started = false](std::int64_t done, std::int64_t all) mutable {
     units = all;
-    if (!progress.is_none()) watch.call(progress, done, all);
+    if (progress.is_none()) return;
+    if (!started && done != 0) watch.call(progress, std::int64_t{0}, all);
+    started = true;
+    if (!watch.stopped()) watch.call(progress, done, all);
   };
   try {
     py::gil_scoped_release release;
