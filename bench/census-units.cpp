@@ -19,7 +19,6 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <limits>
 #include <mutex>
 #include <numeric>
 #include <queue>
@@ -29,14 +28,14 @@
 #include <thread>
 #include <vector>
 
-#include "partcore/table-equ.hpp"
-#include "src/census.hpp"
-#include "src/engine.hpp"
+#include "equspan/census.hpp"
 #include "partcore/fatal.hpp"
 #include "partcore/reader.hpp"
 #include "partcore/table-check.hpp"
+#include "partcore/table-equ.hpp"
 #include "partcore/table.hpp"
 #include "platform/platform.hpp"
+#include "src/census-driver.hpp"
 
 namespace {
 
@@ -68,8 +67,104 @@ std::string option(int argc, char** argv, const std::string& name, const std::st
   return otherwise;
 }
 
-// The time C cores take for the given unit times, each unit going to the core
-// that is free first, in the given order.
+struct Args {
+  std::string list;
+  int k = 4;
+  long long sample = 100;
+  unsigned long long seed = 1;
+  int threads = 1;
+  std::string timesFile;
+  std::string methodName = "orbits";
+  CensusMethod method = CensusMethod::Orbits;
+  // --shapes counts the extensions of every unit; --shapes=N of N random
+  // units besides the timed ones (Part(9)'s 87,565 units take hours to count).
+  bool shapes = false;
+  long long shapeSample = 0;
+  std::vector<int> cores;
+};
+
+Args readArgs(int argc, char** argv) {
+  if (argc < 2) {
+    stop("usage: census-units <list file> [k=4] [--sample=M] [--seed=S] [--threads=T] [--cores=2,1000] "
+         "[--shapes[=N]] [--times=FILE] [--method=orbits|extensions]");
+  }
+  Args a;
+  a.list = argv[1];
+  a.k = argc > 2 && argv[2][0] != '-' ? std::atoi(argv[2]) : 4;
+  a.sample = std::stoll(option(argc, argv, "--sample", "100"));
+  a.seed = std::stoull(option(argc, argv, "--seed", "1"));
+  a.threads = std::stoi(option(argc, argv, "--threads", "1"));
+  a.timesFile = option(argc, argv, "--times", "");
+  a.methodName = option(argc, argv, "--method", "orbits");
+  if (a.methodName != "orbits" && a.methodName != "extensions") stop("--method is orbits or extensions");
+  a.method = a.methodName == "orbits" ? CensusMethod::Orbits : CensusMethod::Extensions;
+  if (a.sample < 0) stop("--sample is a count of units, 0 or more");
+  if (a.sample == 0 && a.timesFile.empty()) stop("nothing to time: --sample=0 needs unit times from --times=FILE");
+  for (int i = 1; i < argc; ++i) a.shapes |= std::string(argv[i]) == "--shapes";
+  a.shapeSample = std::stoll(option(argc, argv, "--shapes", "0"));
+  a.shapes |= a.shapeSample > 0;
+  std::stringstream in(option(argc, argv, "--cores", "2,1000"));
+  for (std::string c; std::getline(in, c, ',');) a.cores.push_back(std::stoi(c));
+  return a;
+}
+
+void loadList(const std::string& list) {
+  initTable(kLargeLimits);
+  TextReader input;
+  if (!input.open(list)) stop("cannot read \"" + list + "\"");
+  readTable(input, ReaderOptions{});
+  checkTable();
+}
+
+// Units timed before, from a --times file: moved to the front of ids, their times returned.
+std::vector<double> timesBefore(const std::string& timesFile, std::int64_t units, std::vector<std::int64_t>& ids) {
+  std::vector<double> seconds;
+  std::ifstream in(timesFile);
+  if (!in) stop("cannot read \"" + timesFile + "\"");
+  std::vector<bool> known(static_cast<std::size_t>(units), false);
+  for (std::string line; std::getline(in, line);) {
+    long long unit = -1;
+    double t = 0;
+    const auto close = line.find("): ");
+    if (std::sscanf(line.c_str(), "unit %lld (", &unit) != 1 || close == std::string::npos ||
+        std::sscanf(line.c_str() + close + 3, "%lf s", &t) != 1) {
+      continue;
+    }
+    if (unit < 0 || unit >= units) stop("\"" + timesFile + "\" has unit " + std::to_string(unit) + " of " + std::to_string(units));
+    if (known[static_cast<std::size_t>(unit)]) continue;
+    known[static_cast<std::size_t>(unit)] = true;
+    std::swap(ids[seconds.size()], ids[static_cast<std::size_t>(std::find(ids.begin(), ids.end(), unit) - ids.begin())]);
+    seconds.push_back(t);
+  }
+  std::cout << seconds.size() << " units timed before, from \"" << timesFile << "\"\n";
+  return seconds;
+}
+
+// Times ids[from .. seconds.size()) on the threads, on the processor clock of the thread that runs each.
+void timeUnits(const CensusUnits& units, const std::vector<std::int64_t>& ids, std::size_t from,
+               const std::vector<std::int32_t>& candidates, int threads, std::vector<double>& seconds) {
+  const std::size_t m = seconds.size();
+  std::atomic<std::size_t> next{from};
+  std::mutex printing;
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&] {
+      auto ws = units.makeWorkspace();
+      CensusCounts counts;
+      for (std::size_t i; (i = next++) < m;) {
+        const double t0 = threadSeconds();
+        units.runUnit(ids[i], counts, *ws);
+        seconds[i] = threadSeconds() - t0;
+        // Each unit as it ends, so that a long sample stopped early still tells something.
+        const std::lock_guard<std::mutex> lock(printing);
+        std::fprintf(stderr, "unit %lld (%d candidates): %.3f s\n", static_cast<long long>(ids[i]), candidates[i],
+                     seconds[i]);
+      }
+    });
+  }
+  for (std::thread& t : pool) t.join();
+}
+
 double makespan(const std::vector<double>& times, int cores) {
   std::priority_queue<double, std::vector<double>, std::greater<>> free;
   for (int c = 0; c < cores; ++c) free.push(0);
@@ -86,47 +181,26 @@ double makespan(const std::vector<double>& times, int cores) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    stop("usage: census-units <list file> [k=4] [--sample=M] [--seed=S] [--threads=T] [--cores=2,1000] "
-         "[--shapes[=N]] [--times=FILE] [--method=orbits|extensions]");
-  }
-  const std::string list = argv[1];
-  const int k = argc > 2 && argv[2][0] != '-' ? std::atoi(argv[2]) : 4;
-  const auto sample = std::stoll(option(argc, argv, "--sample", "100"));
-  const auto seed = std::stoull(option(argc, argv, "--seed", "1"));
-  const int threads = std::stoi(option(argc, argv, "--threads", "1"));
-  const std::string timesFile = option(argc, argv, "--times", "");
-  const std::string methodName = option(argc, argv, "--method", "orbits");
-  if (methodName != "orbits" && methodName != "extensions") stop("--method is orbits or extensions");
-  const CensusMethod method = methodName == "orbits" ? CensusMethod::Orbits : CensusMethod::Extensions;
-  if (sample < 0) stop("--sample is a count of units, 0 or more");
-  if (sample == 0 && timesFile.empty()) stop("nothing to time: --sample=0 needs unit times from --times=FILE");
-  // --shapes counts the extensions of every unit; --shapes=N of N random
-  // units besides the timed ones (Part(9)'s 87,565 units take hours to count).
-  bool shapes = false;
-  for (int i = 1; i < argc; ++i) shapes |= std::string(argv[i]) == "--shapes";
-  const auto shapeSample = std::stoll(option(argc, argv, "--shapes", "0"));
-  shapes |= shapeSample > 0;
-  std::vector<int> cores;
-  {
-    std::stringstream in(option(argc, argv, "--cores", "2,1000"));
-    for (std::string c; std::getline(in, c, ',');) cores.push_back(std::stoi(c));
-  }
+  const Args args = readArgs(argc, argv);
+  const std::string& list = args.list;
+  const int k = args.k;
+  const auto sample = args.sample;
+  const auto seed = args.seed;
+  const int threads = args.threads;
+  const std::string& timesFile = args.timesFile;
+  const std::string& methodName = args.methodName;
+  const bool shapes = args.shapes;
+  const auto shapeSample = args.shapeSample;
+  const std::vector<int>& cores = args.cores;
 
   SilentConsole silent;
   setConsole(&silent);
   setFatalHandler(stop);
   setErrorStopHandler(stop);
-  initTable(kLargeLimits);
-  {
-    TextReader input;
-    if (!input.open(list)) stop("cannot read \"" + list + "\"");
-    readTable(input, ReaderOptions{});
-  }
-  checkTable();
+  loadList(list);
   const double setupStart = static_cast<double>(monotonicMillis());
-  const ClosureEngine engine(tableEqu(), ClosureEngine::tablesPay(table().N, std::numeric_limits<std::int64_t>::max()), threads);
-  const Census census(engine, k, method);
+  const Equ equ = tableEqu();
+  const CensusUnits census(equ, k, args.method, threads);
   const std::int64_t units = census.unitCount();
   std::cout << list << ", k = " << k << ", by " << methodName << ": " << units << " units; set-up "
             << (static_cast<double>(monotonicMillis()) - setupStart) / 1000 << " s\n";
@@ -137,26 +211,7 @@ int main(int argc, char** argv) {
   std::mt19937_64 random(seed);
   // Units timed before come first, then fresh draws among the others.
   std::vector<double> seconds;
-  if (!timesFile.empty()) {
-    std::ifstream in(timesFile);
-    if (!in) stop("cannot read \"" + timesFile + "\"");
-    std::vector<bool> known(static_cast<std::size_t>(units), false);
-    for (std::string line; std::getline(in, line);) {
-      long long unit = -1;
-      double t = 0;
-      const auto close = line.find("): ");
-      if (std::sscanf(line.c_str(), "unit %lld (", &unit) != 1 || close == std::string::npos ||
-          std::sscanf(line.c_str() + close + 3, "%lf s", &t) != 1) {
-        continue;
-      }
-      if (unit < 0 || unit >= units) stop("\"" + timesFile + "\" has unit " + std::to_string(unit) + " of " + std::to_string(units));
-      if (known[static_cast<std::size_t>(unit)]) continue;
-      known[static_cast<std::size_t>(unit)] = true;
-      std::swap(ids[seconds.size()], ids[static_cast<std::size_t>(std::find(ids.begin(), ids.end(), unit) - ids.begin())]);
-      seconds.push_back(t);
-    }
-    std::cout << seconds.size() << " units timed before, from \"" << timesFile << "\"\n";
-  }
+  if (!timesFile.empty()) seconds = timesBefore(timesFile, units, ids);
   const std::size_t timedBefore = seconds.size();
   const auto m = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(timedBefore) + sample, units));
   for (std::size_t i = timedBefore; i < m; ++i) {
@@ -165,25 +220,7 @@ int main(int argc, char** argv) {
   seconds.resize(m);
   std::vector<std::int32_t> candidates(m);
   for (std::size_t i = 0; i < m; ++i) candidates[i] = census.unitCandidates(ids[i]);
-  std::atomic<std::size_t> next{timedBefore};
-  std::mutex printing;
-  std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([&] {
-      auto ws = census.makeWorkspace();
-      CensusCounts counts;
-      for (std::size_t i; (i = next++) < m;) {
-        const double t0 = threadSeconds();
-        census.runUnit(ids[i], counts, *ws);
-        seconds[i] = threadSeconds() - t0;
-        // Each unit as it ends, so that a long sample stopped early still tells something.
-        const std::lock_guard<std::mutex> lock(printing);
-        std::fprintf(stderr, "unit %lld (%d candidates): %.3f s\n", static_cast<long long>(ids[i]), candidates[i],
-                     seconds[i]);
-      }
-    });
-  }
-  for (std::thread& t : pool) t.join();
+  timeUnits(census, ids, timedBefore, candidates, threads, seconds);
 
   // A --times file without a line of this method, and no sample of its own.
   if (m == 0) stop("no unit was timed: give --sample=M or a --times file of the same method");
@@ -247,16 +284,19 @@ int main(int argc, char** argv) {
       }
       toCount.insert(toCount.end(), drawn.begin(), drawn.end());
     }
+    // Counting extensions without closing anything is the unit machinery's own.
+    const Census& machinery = CensusUnitsAccess::census(census);
+    std::mutex printing;
     std::atomic<std::size_t> nextShape{0};
     std::atomic<std::size_t> counted{0};
     const auto shapeStart = static_cast<double>(monotonicMillis());
     std::vector<std::thread> counters;
     for (int t = 0; t < threads; ++t) {
       counters.emplace_back([&] {
-        auto ws = census.makeWorkspace();
+        auto ws = machinery.makeWorkspace();
         for (std::size_t i; (i = nextShape++) < toCount.size();) {
           const std::int64_t u = toCount[i];
-          extensions[static_cast<std::size_t>(u)] = static_cast<double>(census.unitShape(u, *ws).extensions);
+          extensions[static_cast<std::size_t>(u)] = static_cast<double>(machinery.unitShape(u, *ws).extensions);
           const std::size_t done = ++counted;
           if (done % std::max<std::size_t>(toCount.size() / 20, 1) == 0) {
             const std::lock_guard<std::mutex> lock(printing);

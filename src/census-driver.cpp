@@ -26,10 +26,12 @@ void checkCensusRange(std::int32_t n, std::int32_t N, std::int32_t k, std::strin
   }
 }
 
-class CensusUnits::Workspace {
- public:
+struct CensusUnits::Workspace::Impl {
   std::unique_ptr<CensusWorkspace> ws;
 };
+
+CensusUnits::Workspace::Workspace() : impl_(std::make_unique<Impl>()) {}
+CensusUnits::Workspace::~Workspace() = default;
 
 struct CensusUnits::Impl {
   // Tables wherever they can pay: a census closes far more sets than any
@@ -64,9 +66,9 @@ std::int32_t CensusUnits::unitCandidates(std::int64_t unit) const { return impl_
 std::int32_t CensusUnits::parentCandidates(std::int64_t unit) const { return impl_->census.parentCandidates(unit); }
 
 std::unique_ptr<CensusUnits::Workspace> CensusUnits::makeWorkspace(bool listOrbits) const {
-  auto w = std::make_unique<Workspace>();
-  w->ws = impl_->census.makeWorkspace();
-  w->ws->listOrbits = listOrbits;
+  std::unique_ptr<Workspace> w(new Workspace);
+  w->impl_->ws = impl_->census.makeWorkspace();
+  w->impl_->ws->listOrbits = listOrbits;
   return w;
 }
 
@@ -74,17 +76,17 @@ void CensusUnits::runUnit(std::int64_t unit, CensusCounts& counts, Workspace& ws
   if (unit < 0 || unit >= unitCount()) {
     throw InputError("no unit " + std::to_string(unit) + " of a census of " + std::to_string(unitCount()) + " units");
   }
-  impl_->census.runUnit(unit, counts, *ws.ws);
+  impl_->census.runUnit(unit, counts, *ws.impl_->ws);
 }
 
-const std::vector<OrbitRecord>& CensusUnits::orbits(const Workspace& ws) { return ws.ws->closed; }
+const std::vector<OrbitRecord>& CensusUnits::orbits(const Workspace& ws) { return ws.impl_->ws->closed; }
 
 CensusFigures CensusUnits::figures(const CensusCounts& total) const {
   return censusFigures(impl_->equ.n(), impl_->equ.N(), k(), total, method());
 }
 
 const Census& CensusUnitsAccess::census(const CensusUnits& units) { return units.impl_->census; }
-CensusWorkspace& CensusUnitsAccess::workspace(CensusUnits::Workspace& ws) { return *ws.ws; }
+CensusWorkspace& CensusUnitsAccess::workspace(CensusUnits::Workspace& ws) { return *ws.impl_->ws; }
 
 namespace {
 

@@ -1,4 +1,4 @@
-// census-catalogue.cpp - the catalogue's conditions and lines. The members are listed ascending by
+// census-catalogue.cpp - the catalogue's lines, and its orbits chosen by the library's selection. The members are listed ascending by
 // index, so that a line names its set the same way whatever order the census built it in.
 #include "apps/kspan-census/census-catalogue.hpp"
 
@@ -18,104 +18,22 @@ bool readCount(std::string_view text, std::int32_t& value) {
   return r.ec == std::errc() && r.ptr == text.data() + text.size() && value >= 0;
 }
 
-std::string readCondition(const std::string& w, std::int32_t k, CatalogueConditions& f) {
-  std::int32_t c = 0;
-  if (w == "generating") {
-    f.generating = true;
-  } else if (w == "non-antichain") {
-    f.nonAntichain = true;
-  } else if (w == "first-of-size") {
-    f.firstOfSize = true;
-  } else if (w.rfind("size>=", 0) == 0 && readCount(std::string_view(w).substr(6), c)) {
-    f.sizeAtLeast = std::max(f.sizeAtLeast, c);
-  } else if (w.rfind("size=", 0) == 0 && readCount(std::string_view(w).substr(5), c)) {
-    if (f.sizeIs >= 0 && f.sizeIs != c) return "--where asks for two sizes, " + std::to_string(f.sizeIs) + " and " + w.substr(5);
-    f.sizeIs = c;
-  } else if (w.rfind("type=", 0) == 0) {
-    const std::uint32_t t = blockTypeOf(std::string_view(w).substr(5), k);
-    if (t == 0) return "--where " + w + ": a type lists " + std::to_string(k) + " block counts from 1 to 10, as 2-2-3-7";
-    if (f.type != 0 && f.type != t) return "--where asks for two block types";
-    f.type = t;
-  } else {
-    return "--where " + w + ": not one of generating, non-antichain, size=C, size>=C, type=B1-B2-..., first-of-size or or";
-  }
-  return {};
-}
-
 }  // namespace
 
-std::string CatalogueConditions::text() const {
-  std::vector<std::string> parts;
-  if (generating) parts.emplace_back("generating");
-  if (nonAntichain) parts.emplace_back("non-antichain");
-  if (sizeIs >= 0) parts.push_back("size=" + std::to_string(sizeIs));
-  if (sizeAtLeast >= 0) parts.push_back("size>=" + std::to_string(sizeAtLeast));
-  if (type != 0) {
-    std::int32_t k = 0;
-    for (std::uint32_t t = type; t != 0; t >>= 4) ++k;
-    parts.push_back("type=" + blockTypeText(type, k));
-  }
-  if (firstOfSize) parts.emplace_back("first-of-size");
-  std::string s;
-  for (std::size_t i = 0; i < parts.size(); ++i) s += (i > 0 ? "," : "") + parts[i];
-  return parts.empty() ? "all" : s;
-}
-
-bool CatalogueConditions::passesAlone(std::int32_t size, bool antichain, std::uint32_t t, std::int32_t N) const {
-  return (!generating || size == N) && (!nonAntichain || !antichain) && (sizeIs < 0 || size == sizeIs) &&
-         (sizeAtLeast < 0 || size >= sizeAtLeast) && (type == 0 || t == type);
-}
-
-std::string CatalogueFilter::text() const {
-  std::string s = json ? "json:" : "tsv:";
-  for (std::size_t a = 0; a < alternatives.size(); ++a) s += (a > 0 ? "|" : "") + alternatives[a].text();
-  return s;
-}
-
-std::string parseCatalogueFilter(const std::vector<std::string>& where, std::int32_t k, CatalogueFilter& f) {
-  f.alternatives.assign(1, CatalogueConditions{});
-  bool empty = true;
-  for (const std::string& w : where) {
-    if (w == "or") {
-      if (empty) return "--where: \"or\" stands between conditions";
-      f.alternatives.emplace_back();
-      empty = true;
-      continue;
-    }
-    const std::string why = readCondition(w, k, f.alternatives.back());
-    if (!why.empty()) return why;
-    empty = false;
-  }
-  if (empty && f.alternatives.size() > 1) return "--where: \"or\" stands between conditions";
-  // Bits of a candidate's mask name the alternatives.
-  if (f.alternatives.size() > 32) return "--where: at most 32 alternatives";
-  return {};
-}
+std::string CatalogueFilter::text() const { return (json ? "json:" : "tsv:") + where.text(); }
 
 std::string catalogueHeader(const CatalogueFilter& f) {
   return f.json ? std::string() : "members\tpartitions\tsize\torbit_size\tstabiliser\tantichain\ttype\n";
 }
 
 std::vector<CatalogueCandidate> catalogueCandidates(const Equ& equ, std::int32_t k, const CatalogueFilter& f,
-                                                    const std::vector<CensusOrbit>& orbits) {
+                                                    const std::vector<OrbitRecord>& orbits) {
   std::vector<CatalogueCandidate> out;
-  const std::int32_t N = equ.N();
-  // The sizes this unit has offered each first-of-size alternative: a later
-  // orbit of the same size can never be its first.
-  std::vector<std::vector<char>> offered(f.alternatives.size());
-  for (const CensusOrbit& o : orbits) {
-    std::uint32_t mask = 0;
-    for (std::size_t a = 0; a < f.alternatives.size(); ++a) {
-      const CatalogueConditions& c = f.alternatives[a];
-      if (!c.passesAlone(o.size, o.antichain, o.type, N)) continue;
-      if (c.firstOfSize) {
-        std::vector<char>& seen = offered[a];
-        if (seen.empty()) seen.assign(static_cast<std::size_t>(N) + 1, 0);
-        if (seen[static_cast<std::size_t>(o.size)] != 0) continue;
-        seen[static_cast<std::size_t>(o.size)] = 1;
-      }
-      mask |= std::uint32_t{1} << a;
-    }
+  // Within the unit, a later orbit of a size met before can never be the
+  // first of its size: its line is not worth making.
+  OrbitSelection unit(f.where, equ.N());
+  for (const OrbitRecord& o : orbits) {
+    const std::uint32_t mask = unit.offer(o);
     if (mask == 0) continue;
     CatalogueCandidate& cand = out.emplace_back();
     cand.size = o.size;
@@ -178,28 +96,12 @@ bool readCandidateBytes(std::string_view bytes, std::vector<CatalogueCandidate>&
 }
 
 CatalogueSelection::CatalogueSelection(const CatalogueFilter& filter, std::int32_t N, std::int32_t k)
-    : filter_(filter), N_(N), k_(k), met_(filter.alternatives.size()) {
-  for (std::size_t a = 0; a < met_.size(); ++a) {
-    if (filter.alternatives[a].firstOfSize) met_[a].assign(static_cast<std::size_t>(N) + 1, 0);
-  }
-}
+    : filter_(filter), N_(N), k_(k), selection_(filter.where, N) {}
 
 std::string CatalogueSelection::take(const std::vector<CatalogueCandidate>& candidates) {
   std::string out;
   for (const CatalogueCandidate& c : candidates) {
-    bool listed = false;
-    for (std::size_t a = 0; a < met_.size(); ++a) {
-      if ((c.alternatives >> a & 1U) == 0) continue;
-      if (met_[a].empty()) {
-        listed = true;
-        continue;
-      }
-      // Marked whether or not another alternative lists the orbit already.
-      char& met = met_[a][static_cast<std::size_t>(c.size)];
-      if (met == 0) listed = true;
-      met = 1;
-    }
-    if (listed) out += c.line;
+    if (selection_.offer(c.size, c.alternatives) != 0) out += c.line;
   }
   return out;
 }
@@ -213,9 +115,11 @@ bool CatalogueSelection::replay(std::string_view catalogue) {
     if (end == std::string_view::npos) return false;
     const std::string_view line = catalogue.substr(at, end - at);
     at = end + 1;
-    std::int32_t size = -1;
-    bool antichain = true;
-    std::uint32_t type = 0;
+    OrbitRecord o;
+    std::int32_t& size = o.size;
+    bool& antichain = o.antichain;
+    std::uint32_t& type = o.type;
+    size = -1;
     if (filter_.json) {
       const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
       if (!j.is_object() || !j.contains("size") || !j["size"].is_number_integer() || !j.contains("antichain") ||
@@ -238,11 +142,8 @@ bool CatalogueSelection::replay(std::string_view catalogue) {
       type = blockTypeOf(fields[6], k_);
     }
     if (size < 0 || size > N_ || type == 0) return false;
-    for (std::size_t a = 0; a < met_.size(); ++a) {
-      if (!met_[a].empty() && filter_.alternatives[a].passesAlone(size, antichain, type, N_)) {
-        met_[a][static_cast<std::size_t>(size)] = 1;
-      }
-    }
+    o.k = k_;
+    selection_.offer(o);
   }
   return true;
 }

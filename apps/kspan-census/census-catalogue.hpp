@@ -1,12 +1,9 @@
 // census-catalogue.hpp - the catalogue of kspan-census: one line per orbit of k-sets that passes
 // the --where conditions, as TSV with a header line or as JSON lines.
 //
-// The conditions form alternatives separated by "or"; an orbit is listed when
-// every condition of one alternative holds. `first-of-size` holds for the first
-// orbit of each sublattice size, in the catalogue's order, among those that meet
-// the other conditions of its alternative; it is decided where the units are
-// delivered in order, so that the file is the same for every thread count and
-// is rebuilt from the kept catalogue when a run resumes.
+// The conditions are the library's OrbitFilter. first-of-size is decided where
+// the units are delivered in order, so that the file is the same for every
+// thread count, and is rebuilt from the kept catalogue when a run resumes.
 #pragma once
 
 #include <cstdint>
@@ -14,36 +11,21 @@
 #include <string_view>
 #include <vector>
 
-#include "src/census.hpp"
+#include "equspan/census.hpp"
 
 namespace equ {
 
 class Equ;
 
-// One alternative: conditions that must all hold.
-struct CatalogueConditions {
-  bool generating = false;
-  bool nonAntichain = false;
-  std::int32_t sizeIs = -1;       // size=C
-  std::int32_t sizeAtLeast = -1;  // size>=C
-  std::uint32_t type = 0;         // type=B1-B2-...
-  bool firstOfSize = false;
-  std::string text() const;
-  // All but first-of-size, which depends on the orbits met before.
-  bool passesAlone(std::int32_t size, bool antichain, std::uint32_t type, std::int32_t N) const;
-};
-
+// The conditions and the kind of the lines.
 struct CatalogueFilter {
-  std::vector<CatalogueConditions> alternatives{1};
+  OrbitFilter where;
   bool json = false;
   // The conditions as the journal header keeps them: the kind, then each
   // alternative's conditions in a fixed order, alternatives joined by '|'
   // ("tsv:generating,non-antichain|first-of-size"); no blanks.
   std::string text() const;
 };
-
-// Reads the --where values; an empty string, or why a value is refused.
-std::string parseCatalogueFilter(const std::vector<std::string>& where, std::int32_t k, CatalogueFilter& filter);
 
 // The header line of a TSV catalogue; nothing for JSON lines.
 std::string catalogueHeader(const CatalogueFilter& filter);
@@ -59,7 +41,7 @@ struct CatalogueCandidate {
 };
 
 std::vector<CatalogueCandidate> catalogueCandidates(const Equ& equ, std::int32_t k, const CatalogueFilter& filter,
-                                                    const std::vector<CensusOrbit>& orbits);
+                                                    const std::vector<OrbitRecord>& orbits);
 
 // Candidates as bytes, to travel with a unit's counts from the thread that
 // formatted them: a line "size alternatives " and the candidate's line each.
@@ -82,7 +64,7 @@ class CatalogueSelection {
   const CatalogueFilter& filter_;
   std::int32_t N_;
   std::int32_t k_;
-  std::vector<std::vector<char>> met_;  // per alternative, per size
+  OrbitSelection selection_;
 };
 
 }  // namespace equ

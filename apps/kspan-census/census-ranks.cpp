@@ -8,28 +8,24 @@
 #include <string>
 
 #include "partcore/census-journal.hpp"
-#include "partcore/table.hpp"
 #include "platform/exit-status.hpp"
 
 namespace equ {
 
 namespace {
 
-UnitRun unitRun(const Census& census, int threads, const CatalogueFilter* catalogue) {
+UnitRun unitRun(const CensusUnits& census, int threads, const CatalogueFilter* catalogue) {
   // Shared with the threads: after a stop they may still be inside a unit.
-  auto ws = std::make_shared<std::vector<std::unique_ptr<CensusWorkspace>>>();
-  for (int w = 0; w < threads; ++w) {
-    ws->push_back(census.makeWorkspace());
-    ws->back()->listOrbits = catalogue != nullptr;
-  }
+  auto ws = std::make_shared<std::vector<std::unique_ptr<CensusUnits::Workspace>>>();
+  for (int w = 0; w < threads; ++w) ws->push_back(census.makeWorkspace(catalogue != nullptr));
   return [&census, ws, catalogue](std::int64_t unit, int worker) {
     if (unit < 0 || unit >= census.unitCount()) throw std::out_of_range("no such unit");
     CensusCounts counts;
-    CensusWorkspace& w = *(*ws)[static_cast<std::size_t>(worker)];
+    CensusUnits::Workspace& w = *(*ws)[static_cast<std::size_t>(worker)];
     census.runUnit(unit, counts, w);
     std::string bytes = journalRecord(unit, counts);
     if (catalogue != nullptr) {
-      bytes += candidateBytes(catalogueCandidates(census.engine().equ(), census.k(), *catalogue, w.closed));
+      bytes += candidateBytes(catalogueCandidates(census.equ(), census.k(), *catalogue, CensusUnits::orbits(w)));
     }
     return bytes;
   };
@@ -44,7 +40,7 @@ UnitsOptions unitsOptions(int threads, const std::atomic<bool>& stop) {
 
 }  // namespace
 
-UnitsOutcome runCensusUnits(const Census& census, const std::vector<std::int64_t>& todo, int threads,
+UnitsOutcome runCensusUnits(const CensusUnits& census, const std::vector<std::int64_t>& todo, int threads,
                             const std::atomic<bool>& stop, const CatalogueFilter* catalogue,
                             const CensusDeliver& deliver) {
   std::vector<WorkUnit> units;
@@ -56,7 +52,7 @@ UnitsOutcome runCensusUnits(const Census& census, const std::vector<std::int64_t
   // unit to the next; handed out singly, largest first, its units would
   // scatter over the threads and each thread would learn the same pair again.
   for (const std::int64_t u : todo) units.push_back({u, static_cast<double>(census.parentCandidates(u))});
-  const std::int32_t N = table().N;
+  const std::int32_t N = census.equ().N();
   std::vector<CatalogueCandidate> candidates;
   const UnitDone done = [&](std::int64_t id, std::string_view bytes) {
     CensusCounts counts;
@@ -76,7 +72,7 @@ UnitsOutcome runCensusUnits(const Census& census, const std::vector<std::int64_t
   return runUnits(units, unitRun(census, threads, catalogue), done, options);
 }
 
-int runCensusWorker(const Census& census, int threads, const std::atomic<bool>& stop) {
+int runCensusWorker(const CensusUnits& census, int threads, const std::atomic<bool>& stop) {
   const UnitsOutcome outcome = runUnits({}, unitRun(census, threads, nullptr), {}, unitsOptions(threads, stop));
   if (outcome.end == UnitsEnd::Complete) return kExitOk;
   leaveProcess(outcome.end == UnitsEnd::Stopped ? kExitInterrupted : kExitFatal);

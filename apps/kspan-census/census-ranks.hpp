@@ -9,7 +9,7 @@
 
 #include "apps/kspan-census/census-catalogue.hpp"
 #include "distrib/units.hpp"
-#include "src/census.hpp"
+#include "equspan/census.hpp"
 
 namespace equ {
 
@@ -27,12 +27,12 @@ using CensusDeliver = std::function<void(std::int64_t unit, const CensusCounts& 
 // they finish.
 // Returns how the run ended; after anything but Complete, units may still be
 // computing: report and end with leaveProcess.
-UnitsOutcome runCensusUnits(const Census& census, const std::vector<std::int64_t>& todo, int threads,
+UnitsOutcome runCensusUnits(const CensusUnits& census, const std::vector<std::int64_t>& todo, int threads,
                             const std::atomic<bool>& stop, const CatalogueFilter* catalogue,
                             const CensusDeliver& deliver);
 
 // Every other rank: computes the units rank 0 hands it until none is left.
 // Returns the exit status after a complete run; ends the process after a stop.
-int runCensusWorker(const Census& census, int threads, const std::atomic<bool>& stop);
+int runCensusWorker(const CensusUnits& census, int threads, const std::atomic<bool>& stop);
 
 }  // namespace equ

@@ -204,7 +204,7 @@ CensusFigures census(const Equ& equ, std::int32_t k, const CensusOptions& option
 class CensusUnits {
  public:
   /// Throws InputError where checkCensusRange does. threads: for building
-  /// the closure tables.
+  /// the closure tables. equ is kept by reference: it must outlive the units.
   CensusUnits(const Equ& equ, std::int32_t k, CensusMethod method = CensusMethod::Orbits,
               std::int32_t threads = 1);
   ~CensusUnits();
@@ -225,7 +225,19 @@ class CensusUnits {
 
   /// Per-thread scratch; with listOrbits, runUnit also lists the unit's
   /// orbits of k-sets (by orbits only).
-  class Workspace;
+  class Workspace {
+   public:
+    ~Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+   private:
+    friend class CensusUnits;
+    friend struct CensusUnitsAccess;
+    Workspace();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+  };
   std::unique_ptr<Workspace> makeWorkspace(bool listOrbits = false) const;
   /// Overwrites counts with the unit's counts; unit in 0 .. unitCount() - 1.
   void runUnit(std::int64_t unit, CensusCounts& counts, Workspace& ws) const;

@@ -1,0 +1,55 @@
+// census-files.hpp - the files of a kspan-census run: the journal's name, the files claimed before
+// anything is computed, the journal's format and method, and the journal and catalogue created or
+// continued where a stopped run left them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "apps/kspan-census/census-catalogue.hpp"
+#include "apps/kspan-census/census-options.hpp"
+#include "equspan/census.hpp"
+#include "partcore/census-journal.hpp"
+#include "platform/platform.hpp"
+
+namespace equ {
+
+// FILE.journal next to the summary, else <list>_k<k>.journal.
+std::string journalNameFor(const std::string& listName, const std::string& summary, std::int32_t k);
+
+// Before anything is computed: the files a run writes have a place to go and
+// overwrite nothing, and a journal to go on from is taken. It is taken at
+// once and held to the end: a second run on the same journal (a --resume
+// beside a live run, one process beside an mpirun) would tear its lines. A
+// --check only reads and takes no lock.
+void claimFiles(const Options& o, const std::string& journalName, JournalFile& journal);
+
+// How the run meets its journal: its format and method, read from the
+// journal's first line when the run goes on from one (every rank reads it,
+// so that all build the same units).
+struct JournalPlan {
+  std::string name;
+  bool exists = false;
+  std::string bytes;  // the whole journal, for --resume and --check (rank 0)
+  int format = kJournalFormat;
+  CensusMethod method = CensusMethod::Orbits;
+};
+
+JournalPlan planJournal(const Options& o, const std::string& name, bool readAll);
+
+// Where the units start: what the journal kept (nothing for a new run) and
+// the catalogue open at its end, its first-of-size sizes learnt again.
+struct CensusStart {
+  CensusCounts total;
+  std::vector<bool> done;  // by unit
+  std::int64_t resumed = 0;
+  OutputFile catalogue;
+};
+
+// Continues the journal (and the catalogue) of plan, or creates them; any
+// refusal is the error stop. selection: the catalogue's, when there is one.
+void openRunFiles(const Options& o, const CatalogueFilter* filter, CatalogueSelection* selection, JournalFile& journal,
+                  const JournalPlan& plan, const JournalHeader& header, std::int64_t units, CensusStart& files);
+
+}  // namespace equ

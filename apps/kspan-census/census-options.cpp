@@ -1,0 +1,75 @@
+// census-options.cpp - kspan-census's options by CLI11, its help text and its version.
+#include "apps/kspan-census/census-options.hpp"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "apps/kspan-census/census-io.hpp"
+#include "platform/exit-status.hpp"
+#include "platform/platform.hpp"
+
+#ifndef EQUSPAN_VERSION
+#define EQUSPAN_VERSION "0"
+#endif
+
+namespace equ {
+
+CensusMethod methodOf(const std::string& name) {
+  return name == "extensions" ? CensusMethod::Extensions : CensusMethod::Orbits;
+}
+std::string methodText(CensusMethod method) { return method == CensusMethod::Orbits ? "orbits" : "extensions"; }
+
+int parseOptions(int argc, const char* const* argv, Options& o) {
+  CLI::App app{"Exact statistics over all k-element sets of partitions of a list file: how many generate "
+               "Equ(n), the sizes of the sublattices they generate, how many generating ones are not "
+               "antichains, and how the sets fall into orbits under the renamings of the base set and into "
+               "strata by their members' block counts.",
+               kProgram};
+  app.add_option("list", o.list, "the partition list file Part(n), n <= 9 (partgen writes it)")->required();
+  app.add_option("k", o.k, "the size of the sets")->check(CLI::Range(kCensusMinK, kCensusMaxK))->capture_default_str();
+  app.add_option("--threads", o.threads, "threads (default: the CPUs this process may use)")
+      ->check(CLI::Range(1, 1024));
+  app.add_option("--summary", o.summary, "also write the figures as JSON to FILE (created, never overwritten)");
+  app.add_flag("--resume", o.resume, "continue from the journal, skipping its finished units");
+  app.add_option("--check", o.check,
+                 "recompute M random finished units of the journal and compare them with their records")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--seed", o.seed, "the random seed of --check")->capture_default_str();
+  app.add_option("--method", o.method,
+                 "orbits: close each orbit of k-sets once (default); extensions: close each orbit of (k-1)-sets' "
+                 "extensions, about k times the work, for checking")
+      ->check(CLI::IsMember({"orbits", "extensions"}));
+  app.add_option("--catalogue", o.catalogue,
+                 "write one line per orbit of k-sets that passes --where to FILE (created, never overwritten; "
+                 "continued by --resume)");
+  app.add_option("--where", o.where,
+                 "a condition of the catalogue: generating, non-antichain, size=C, size>=C, type=B1-B2-... or "
+                 "first-of-size (the first orbit of each sublattice size that meets the others); several must all "
+                 "hold, and \"or\" between them lists the orbits that meet either side")
+      ->take_all();
+  app.add_flag("--json", o.json, "the catalogue as JSON lines instead of TSV with a header line");
+  app.set_version_flag("--version", std::string(kProgram) + " " + EQUSPAN_VERSION);
+  app.footer(
+      "The journal (FILE.journal next to the summary, else <list>_k<k>.journal) records every finished unit; "
+      "--resume continues a stopped run (and its catalogue); --check (with --seed=S) recomputes finished units. "
+      "Exit status: 0 done (or every checked unit agrees), 1 bad data or use (or a checked unit differs), 130 "
+      "interrupted, 217 platform error.");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    // The parser's message quotes the value it refused: shown printable.
+    std::cerr << printable(e.what()) << "\nRun with --help for more information." << std::endl;
+    return kExitFatal;
+  }
+  o.methodGiven = app.count("--method") > 0;
+  if (o.threads == 0) o.threads = usableCpuCount();
+  return -1;
+}
+
+}  // namespace equ
