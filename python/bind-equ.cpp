@@ -46,18 +46,49 @@ py::list renamed(PyEqu& e, const py::object& members, const std::vector<int>& re
   return partitionsAt(e.equ, e.renamingsOf().image(indices, renaming));
 }
 
+using EquClass = py::class_<PyEqu, std::shared_ptr<PyEqu>>;
+
+// What Equ says of sets of partitions: spans, comparable pairs, orbits.
+void addSetMethods(EquClass& cls) {
+  cls.def("span", &spanOf, py::arg("members"),
+          R"doc(The sublattice the members generate: their closure under meet and join.
+
+members is any iterable of partitions: Partition objects, block notation,
+blocks, or indices 1..N. Repeats count once.)doc")
+      .def(
+          "span_size",
+          [](const PyEqu& e, const py::object& members) { return equ::spanSize(e.equ, indicesOf(e.equ, members)); },
+          py::arg("members"), "The size alone of the sublattice the members generate (N when they generate Equ(n)).")
+      .def("span_sizes", &spanSizes, py::arg("sets"), py::arg("threads") = py::none(),
+           R"doc(The sizes of the sublattices that many sets generate.
+
+sets is an (m, k) array of indices (a NumPy array, or anything numpy.asarray
+takes), one set a row; the result is an int32 array of m sizes. Runs on
+`threads` threads (default: the CPUs this process may use) without the GIL;
+the sizes do not depend on the thread count.)doc")
+      .def(
+          "comparable_pairs",
+          [](const PyEqu& e, const py::object& members) {
+            return pairsAt(e.equ, equ::comparablePairs(e.equ, indicesOf(e.equ, members)));
+          },
+          py::arg("members"), "The pairs (smaller, larger) of comparable members.")
+      .def("_orbit", &orbitOf, py::arg("members"))
+      .def("rename", &renamed, py::arg("members"), py::arg("renaming"),
+           "The images of the members under a renaming of {1..n}, given as its images [r(1), ..., r(n)]; ascending.");
+}
+
 }  // namespace
 
 void bindEqu(py::module_& m) {
-  py::class_<PyEqu, std::shared_ptr<PyEqu>>(m, "Equ", R"doc(
+  EquClass cls(m, "Equ", R"doc(
 Equ(n): the lattice of all partitions of {1..n}, 1 <= n <= 10.
 
 Its N = Bell(n) partitions are numbered 1..N in the order of the list files
 (partgen's), index 1 the finest partition. Equ(n)[i] is
 the partition of index i, Equ(n).index(p) the index of p; len() is N and
 iteration runs through the partitions in index order. Equ(n) is built once
-per n and shared.)doc")
-      .def(py::init(&sharedEqu), py::arg("n"))
+per n and shared.)doc");
+  cls.def(py::init(&sharedEqu), py::arg("n"))
       .def_static(
           "load", [](const std::string& path) { return std::make_shared<PyEqu>(equ::Equ::load(path)); },
           py::arg("path"), "Reads a list file (as partgen writes it), which must be the standard Part(n).")
@@ -85,36 +116,12 @@ per n and shared.)doc")
           "The partitions with one block of two elements, the rest singletons.")
       .def("partitions", &partitionsWith, py::arg("blocks") = 0, py::arg("indices") = false,
            "The partitions with this many blocks (all for 0) in index order; their indices with indices=True.")
-      .def("span", &spanOf, py::arg("members"),
-           R"doc(The sublattice the members generate: their closure under meet and join.
-
-members is any iterable of partitions: Partition objects, block notation,
-blocks, or indices 1..N. Repeats count once.)doc")
-      .def(
-          "span_size",
-          [](const PyEqu& e, const py::object& members) { return equ::spanSize(e.equ, indicesOf(e.equ, members)); },
-          py::arg("members"), "The size alone of the sublattice the members generate (N when they generate Equ(n)).")
-      .def("span_sizes", &spanSizes, py::arg("sets"), py::arg("threads") = py::none(),
-           R"doc(The sizes of the sublattices that many sets generate.
-
-sets is an (m, k) array of indices (a NumPy array, or anything numpy.asarray
-takes), one set a row; the result is an int32 array of m sizes. Runs on
-`threads` threads (default: the CPUs this process may use) without the GIL;
-the sizes do not depend on the thread count.)doc")
-      .def(
-          "comparable_pairs",
-          [](const PyEqu& e, const py::object& members) {
-            return pairsAt(e.equ, equ::comparablePairs(e.equ, indicesOf(e.equ, members)));
-          },
-          py::arg("members"), "The pairs (smaller, larger) of comparable members.")
-      .def("_orbit", &orbitOf, py::arg("members"))
-      .def("rename", &renamed, py::arg("members"), py::arg("renaming"),
-           "The images of the members under a renaming of {1..n}, given as its images [r(1), ..., r(n)]; ascending.")
       .def("__eq__", [](const PyEqu& a, const PyEqu& b) { return a.equ == b.equ; }, py::is_operator())
       .def("__hash__", [](const PyEqu& e) { return py::hash(py::make_tuple("Equ", e.equ.n())); })
       .def("__repr__", [](const PyEqu& e) { return "Equ(" + std::to_string(e.equ.n()) + ")"; })
       .def(py::pickle([](const PyEqu& e) { return py::make_tuple(e.equ.n()); },
                       [](const py::tuple& s) { return sharedEqu(s[0].cast<int>()); }));
+  addSetMethods(cls);
 }
 
 }  // namespace equpy
