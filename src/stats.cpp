@@ -32,19 +32,7 @@ double SizeHistogram::mean() const {
   return sum / static_cast<double>(t);
 }
 
-double SizeHistogram::standardDeviation() const {
-  const std::int64_t t = total();
-  if (t < 2) return 0.0;
-  const double m = mean();
-  // Squares around the mean, one term per size: no sum of squares that could
-  // outgrow 64 bits on a whole scan of Part(7).
-  double squares = 0.0;
-  for (std::size_t c = 0; c < counts_.size(); ++c) {
-    const double d = static_cast<double>(c) - m;
-    squares += d * d * static_cast<double>(counts_[c]);
-  }
-  return std::sqrt(squares / static_cast<double>(t - 1));
-}
+double SizeHistogram::standardDeviation() const { return sizeDeviation(counts_); }
 
 double SizeHistogram::standardError() const {
   const std::int64_t t = total();

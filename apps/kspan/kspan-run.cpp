@@ -2,24 +2,11 @@
 // "The a- b- c- d-th partitions ...".
 #include "apps/kspan/kspan-run.hpp"
 
+#include "equspan/sampling.hpp"
+
 namespace equ {
 
 namespace {
-
-// A repeated index is drawn again; the indices before it stay.
-void drawKspan(Random& rng, std::uint32_t N, std::int32_t k, std::int32_t* index) {
-  for (std::int32_t l = 0; l < k; ++l) {
-    for (;;) {
-      const auto r = static_cast<std::int32_t>(1 + rng.below(N));
-      bool repeated = false;
-      for (std::int32_t m = 0; m < l; ++m) repeated = repeated || index[m] == r;
-      if (!repeated) {
-        index[l] = r;
-        break;
-      }
-    }
-  }
-}
 
 std::string indexList(const std::int32_t* index, std::int32_t k) {
   std::string text = "The";
@@ -47,7 +34,7 @@ std::vector<std::string> kspanReport(std::int32_t k, const SampleTotals& totals,
 }
 
 constexpr SamplingRules kKspanRules{Program::Kspan,     true,          ReferenceClosure::MemberList,
-                                    drawKspan,          kspanResultLine, kspanSizeLine,
+                                    drawDistinct,       kspanResultLine, kspanSizeLine,
                                     kspanReport,        " or a smaller subset size."};
 
 }  // namespace

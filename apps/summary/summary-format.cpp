@@ -35,23 +35,12 @@ SummaryJson shareOf(const SummaryTotals& s) {
 }
 
 // The mean S/t, and the spread of the histogram's sizes (with t - 1 in the
-// denominator), computed as SizeHistogram does so that a sampler's figures
-// are the library's to the last bit.
+// denominator), computed by the library's formula so that a sampler's
+// figures are the library's to the last bit.
 SummaryJson meanOf(const SummaryTotals& s) {
   Wide counted = 0;
   for (const Wide c : s.sizes) counted += c;
-  double deviation = 0.0;
-  if (counted >= 2) {
-    double sum = 0.0;
-    for (std::size_t c = 0; c < s.sizes.size(); ++c) sum += static_cast<double>(c) * asDouble(s.sizes[c]);
-    const double m = sum / asDouble(counted);
-    double squares = 0.0;
-    for (std::size_t c = 0; c < s.sizes.size(); ++c) {
-      const double d = static_cast<double>(c) - m;
-      squares += d * d * asDouble(s.sizes[c]);
-    }
-    deviation = std::sqrt(squares / asDouble(counted - 1));
-  }
+  const double deviation = sizeDeviation(s.sizes);
   SummaryJson mean;
   mean["value"] = s.t > 0 ? asDouble(s.S) / asDouble(s.t) : 0.0;
   // An exact mean has no sampling error.

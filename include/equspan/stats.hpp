@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,26 @@ struct ShareInterval {
 // the share plus or minus two standard errors it stays inside [0, 1] and is
 // not empty when g is 0 or t.
 ShareInterval wilsonInterval(std::int64_t g, std::int64_t t);
+
+// The standard deviation (with t - 1 in the denominator) of sizes given as
+// counts per size, counts[c] sets of size c, for any integer count (a sampler's
+// 64-bit counts, a census's 128-bit ones); 0 below two sets. Squares around
+// the mean, one term per size: no sum of squares that could outgrow the count.
+template <class Count>
+double sizeDeviation(const std::vector<Count>& counts) {
+  Count t = 0;
+  for (const Count c : counts) t += c;
+  if (t < Count{2}) return 0.0;
+  double sum = 0.0;
+  for (std::size_t c = 0; c < counts.size(); ++c) sum += static_cast<double>(c) * static_cast<double>(counts[c]);
+  const double mean = sum / static_cast<double>(t);
+  double squares = 0.0;
+  for (std::size_t c = 0; c < counts.size(); ++c) {
+    const double d = static_cast<double>(c) - mean;
+    squares += d * d * static_cast<double>(counts[c]);
+  }
+  return std::sqrt(squares / static_cast<double>(t - 1));
+}
 
 // Counts of sublattice sizes 1..N; entry c counts the sets whose sublattice has c partitions.
 class SizeHistogram {

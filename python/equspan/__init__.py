@@ -17,19 +17,26 @@ SageMath's SetPartition without SageMath being a dependency. Equ(n) numbers
 its partitions 1..N in the order of the list files. Equ.span gives a
 Sublattice (elements, Hasse diagram, drawing in a notebook); Equ.span_sizes
 closes many sets from a NumPy array; census() and sample() give the figures
-of the census and of random sampling. Errors in the input raise ValueError
-(equspan.InputError) with the library's message.
+of the census and of random sampling; orbits() and visit_orbits() hand the
+census's orbits of k-sets, filtered in C++, to the caller's own question.
+Errors in the input raise ValueError (equspan.InputError) with the library's
+message.
 """
 
+import queue
 import shutil
 import subprocess
+import threading
 from typing import NamedTuple, Tuple
 
 from ._equspan import Equ, Error, InputError, Partition, Sublattice, __version__
+from ._equspan import block_type_text as _block_type_text
 from ._equspan import census as _census
 from ._equspan import sample as _sample
+from ._equspan import visit_orbits as _visit_orbits
 
-__all__ = ["Equ", "Partition", "Sublattice", "Orbit", "Error", "InputError", "census", "sample", "__version__"]
+__all__ = ["Equ", "Partition", "Sublattice", "Orbit", "Error", "InputError", "census", "sample", "orbits",
+           "visit_orbits", "__version__"]
 
 
 class Orbit(NamedTuple):
@@ -150,26 +157,126 @@ Sublattice.__iter__ = _iter_sublattice
 # Whole computations
 
 
-def census(n, k, threads=None, progress=None):
+def census(n, k, threads=None, progress=None, method="orbits", where=None, rows=None):
     """Exact figures over all k-element sets of partitions of {1..n}
     (n <= 9, k = 2..8), closing one set per orbit under the renamings.
 
-    Returns a dict with the figures and histogram of kspan-census's summary,
-    exact counts as Python ints: t (sets), g (generating sets),
-    share_percent, S (summed sublattice sizes), mean_size,
-    non_antichain_generating, orbits_closed, histogram (a list of
-    {"size": c, "sets": count}), units, elapsed_seconds and threads.
+    Returns a dict with the figures of kspan-census --summary under its key
+    names, exact counts as Python ints: n, N, k, method, exact, t (sets), g
+    (generating sets), share {"value", "interval", "interval_method"}, S
+    (summed sublattice sizes), mean {"value", "standard_error",
+    "standard_deviation"}, histogram (a list of {"size", "sets", "orbits"}),
+    non_antichain_generating, orbits_closed, set_orbits (orbits of k-sets),
+    generating_orbits, strata (a list of {"type", "t", "g", "S",
+    "non_antichain", "orbits", "generating_orbits"}, one per block type),
+    units; and share_percent, mean_size, elapsed_seconds and threads. By
+    method="extensions" the orbit counts are left out.
+
+    where (the conditions of kspan-census --where, e.g. ["generating",
+    "size>=10", "or", "non-antichain"]) adds "rows": the orbits of k-sets
+    that pass, as the catalogue lists them (members ascending, partitions,
+    size, orbit_size, stabiliser, antichain, type), a list of dicts, or a
+    NumPy record array with rows="numpy" (rows= alone lists every orbit).
 
     threads defaults to the CPUs this process may use. progress, when given,
     is called as progress(units_done, units) about twice a second and at
-    the end. Ctrl-C stops the run (KeyboardInterrupt). Part(6) takes well
-    under a second, Part(7) with k = 4 about 20 s on 2 cores; larger ones are
-    for kspan-census, which keeps a journal and resumes.
+    the end; an exception it raises stops the run. Ctrl-C stops the run
+    (KeyboardInterrupt). Part(6) takes well under a second, Part(7) with
+    k = 4 about 20 s on 2 cores; larger ones are for kspan-census, which
+    keeps a journal and resumes.
     """
-    return _census(n, k, threads, progress)
+    figures = _census(n, k, threads, progress, method, where, rows)
+    if rows == "numpy":
+        figures["rows"] = _record_array(n, k, figures["rows"])
+    return figures
 
 
-def sample(n, k, m, seed=None, threads=None):
+def _record_array(n, k, columns):
+    import numpy
+
+    texts = numpy.array([""] + [str(p) for p in Equ(n)])
+    types = {t: _block_type_text(int(t), k) for t in numpy.unique(columns["type"]).tolist()}
+    members = columns["members"]
+    rows = numpy.recarray(len(members), dtype=[
+        ("members", "i4", (k,)), ("partitions", texts.dtype, (k,)), ("size", "i4"), ("orbit_size", "u8"),
+        ("stabiliser", "u8"), ("antichain", "?"), ("type", "U%d" % (3 * k))])
+    rows["members"] = members
+    rows["partitions"] = texts[members]
+    for name in ("size", "orbit_size", "stabiliser", "antichain"):
+        rows[name] = columns[name]
+    rows["type"] = [types[t] for t in columns["type"].tolist()]
+    return rows
+
+
+def visit_orbits(n, k, callback, where=None, threads=None, progress=None):
+    """Calls callback(row) for every orbit of k-sets of partitions of {1..n}
+    that passes where (kspan-census --where's conditions; every orbit when
+    None), in the census's order, which is the same for every thread count.
+    A row is a dict as census() lists them: members (ascending indices),
+    partitions, size, orbit_size, stabiliser, antichain, type. An exception
+    the callback raises stops the run and is raised here."""
+
+    def batch(rows):
+        for row in rows:
+            callback(row)
+
+    _visit_orbits(n, k, batch, where, threads, progress)
+
+
+class _Closed(Exception):
+    pass
+
+
+def orbits(n, k, where=None, threads=None):
+    """The orbits of k-sets of partitions of {1..n} that pass where, one
+    row (a dict, as visit_orbits gives them) at a time, as the census meets
+    them: the census runs on other threads while the caller reads, a little
+    ahead of it, and stops when the generator is closed or dropped."""
+    batches = queue.Queue(maxsize=16)
+    closed = threading.Event()
+    end = object()
+
+    def put(item):
+        while not closed.is_set():
+            try:
+                batches.put(item, timeout=0.1)
+                return
+            except queue.Full:
+                pass
+        raise _Closed()
+
+    def stop_if_closed(done, units):
+        if closed.is_set():
+            raise _Closed()
+
+    def run():
+        try:
+            _visit_orbits(n, k, put, where, threads, stop_if_closed)
+            put(end)
+        except _Closed:
+            pass
+        except BaseException as error:  # handed to the reader, raised there
+            try:
+                put(error)
+            except _Closed:
+                pass
+
+    worker = threading.Thread(target=run, name="equspan-orbits", daemon=True)
+    worker.start()
+    try:
+        while True:
+            item = batches.get()
+            if item is end:
+                return
+            if isinstance(item, BaseException):
+                raise item
+            yield from item
+    finally:
+        closed.set()
+        worker.join()
+
+
+def sample(n, k, m, seed=None, threads=None, progress=None):
     """The figures of kspan for m random k-sets of distinct partitions of
     {1..n}: the same draws as kspan's for the same seed.
 
@@ -178,5 +285,9 @@ def sample(n, k, m, seed=None, threads=None):
     interval, mean_size {"value", "standard_error", "standard_deviation"},
     size_histogram {size: count}, and the seed used (random when none is
     given), n, N, k, elapsed_seconds and threads.
+
+    progress, when given, is called as progress(sets_done, m) about twice a
+    second and at the end; an exception it raises stops the run, as Ctrl-C
+    does (KeyboardInterrupt), within about half a second.
     """
-    return _sample(n, k, m, seed, threads)
+    return _sample(n, k, m, seed, threads, progress)

@@ -1,0 +1,111 @@
+// sampling-test.cpp - sample() against drawDistinct and spanSizes called by hand, and its
+// stop, progress and refusals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "equspan/error.hpp"
+#include "equspan/sampling.hpp"
+#include "equspan/sublattice.hpp"
+
+namespace equ {
+namespace {
+
+TEST(DrawDistinct, DistinctInRangeAndTheSameOnBothSidesOfTheBitSet) {
+  // k = 32 is drawn by comparison, larger k through the bit set; both must
+  // reject exactly the repeats, so a set of all N indices comes out whole.
+  for (const std::int32_t k : {1, 4, 32, 33, 52}) {
+    SCOPED_TRACE(k);
+    Random rng(7);
+    std::vector<std::int32_t> index(static_cast<std::size_t>(k));
+    drawDistinct(rng, 52, k, index.data());
+    const std::set<std::int32_t> distinct(index.begin(), index.end());
+    EXPECT_EQ(distinct.size(), index.size());
+    EXPECT_GE(*distinct.begin(), 1);
+    EXPECT_LE(*distinct.rbegin(), 52);
+  }
+  // The first 32 indices of a 40-set (found in the bit set) are those of a
+  // 32-set (found by comparison) drawn from the same seed.
+  Random a(3), b(3);
+  std::vector<std::int32_t> small(32), large(40);
+  drawDistinct(a, 203, 32, small.data());
+  drawDistinct(b, 203, 40, large.data());
+  EXPECT_TRUE(std::equal(small.begin(), small.end(), large.begin()));
+}
+
+TEST(Sample, FiguresAreThoseOfTheDrawnSets) {
+  const Equ e(5);
+  for (const std::int32_t k : {3, 40}) {
+    SCOPED_TRACE(k);
+    const std::int64_t m = 3000;
+    Random rng(11);
+    std::vector<std::int32_t> sets(static_cast<std::size_t>(m * k));
+    for (std::int64_t i = 0; i < m; ++i) drawDistinct(rng, 52, k, &sets[static_cast<std::size_t>(i * k)]);
+    const std::vector<std::int32_t> sizes = spanSizes(e, sets, k);
+    SizeHistogram expected(52);
+    std::int64_t g = 0, S = 0;
+    for (const std::int32_t c : sizes) {
+      expected.add(c);
+      S += c;
+      g += c == 52 ? 1 : 0;
+    }
+    for (const int threads : {1, 3}) {
+      SampleOptions options;
+      options.threads = threads;
+      const SampleFigures f = sample(e, k, m, 11, options);
+      EXPECT_EQ(f.t, m);
+      EXPECT_EQ(f.g, g);
+      EXPECT_EQ(f.S, S);
+      EXPECT_EQ(f.sizes.counts(), expected.counts());
+      EXPECT_TRUE(f.complete);
+      const ShareInterval w = wilsonInterval(g, m);
+      EXPECT_EQ(f.wilson.low, w.low);
+      EXPECT_EQ(f.wilson.high, w.high);
+      EXPECT_EQ(f.n, 5);
+      EXPECT_EQ(f.seed, 11u);
+    }
+  }
+}
+
+TEST(Sample, StopsWhenAskedAndReportsProgress) {
+  const Equ e(6);
+  SampleOptions options;
+  std::vector<std::pair<std::int64_t, std::int64_t>> calls;
+  options.progress = [&](std::int64_t done, std::int64_t sets) { calls.emplace_back(done, sets); };
+  int polls = 0;
+  options.stopRequested = [&] { return ++polls > 3; };
+  const SampleFigures stopped = sample(e, 4, std::int64_t{1} << 40, 1, options);
+  EXPECT_FALSE(stopped.complete);
+  EXPECT_GT(stopped.t, 0);
+  EXPECT_EQ(stopped.sizes.total(), stopped.t);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), std::make_pair(stopped.t, std::int64_t{1} << 40));
+
+  calls.clear();
+  options.stopRequested = nullptr;
+  const SampleFigures whole = sample(e, 4, 100, 1, options);
+  EXPECT_TRUE(whole.complete);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls.back(), std::make_pair(std::int64_t{100}, std::int64_t{100}));
+}
+
+TEST(Sample, RefusesWhatItCannotDraw) {
+  const Equ e(3);
+  const struct {
+    std::int32_t k;
+    std::int64_t m;
+    int threads;
+  } cases[] = {{0, 10, 1}, {6, 10, 1}, {2, 0, 1}, {2, 10, 0}};
+  for (const auto& c : cases) {
+    SampleOptions options;
+    options.threads = c.threads;
+    EXPECT_THROW(sample(e, c.k, c.m, 1, options), InputError);
+  }
+  SampleOptions many;
+  many.threads = 100000;  // capped, as spanSizes caps it
+  EXPECT_EQ(sample(e, 2, 10, 1, many).t, 10);
+}
+
+}  // namespace
+}  // namespace equ
