@@ -142,24 +142,14 @@ CensusFigures censusFigures(std::int32_t n, std::int32_t N, std::int32_t k, cons
   return f;
 }
 
-// The renamings, and the order relation the non-antichain count needs.
+// The renamings.
 struct Census::Symmetry {
-  explicit Symmetry(const Equ& equ) : renamings(equ), n(equ.n()), swaps(equ.data()) {}
+  explicit Symmetry(const Equ& equ) : renamings(equ), swaps(equ.data()) {}
   Renamings renamings;
-  std::int32_t n = 0;
   std::uint64_t factorial = 1;
 
   // The image of a partition under a renaming is a few lookups in these.
   SwapTables swaps;
-
-  // x finer than or equal to z.
-  bool finer(std::int32_t x, std::int32_t z) const {
-    for (std::int32_t e = 0; e < n; ++e) {
-      if ((renamings.maskOf(x, e) & ~renamings.maskOf(z, e)) != 0) return false;
-    }
-    return true;
-  }
-  bool comparable(std::int32_t x, std::int32_t z) const { return finer(x, z) || finer(z, x); }
 };
 
 Census::Census(const ClosureEngine& engine, std::int32_t k, CensusMethod method)
@@ -437,7 +427,7 @@ void Census::runUnit(std::int64_t unit, CensusCounts& counts, CensusWorkspace& w
     counts.sets += weight;
     bool comparableInside = false;
     for (std::size_t i = 0; i < set.size(); ++i) {
-      for (std::size_t j = i + 1; j < set.size(); ++j) comparableInside |= s.comparable(set[i], set[j]);
+      for (std::size_t j = i + 1; j < set.size(); ++j) comparableInside |= d.comparable(set[i], set[j]);
     }
     // The block type of the set without its last member, as a sorted list.
     std::uint32_t counts4[16];
@@ -486,14 +476,14 @@ void Census::runUnit(std::int64_t unit, CensusCounts& counts, CensusWorkspace& w
         o.orbitSize = s.factorial / o.stabiliser;
         o.type = typeWith(z);
         bool comparable = comparableInside;
-        for (std::size_t j = 0; j < m && !comparable; ++j) comparable = s.comparable(set[j], z);
+        for (std::size_t j = 0; j < m && !comparable; ++j) comparable = d.comparable(set[j], z);
         o.antichain = !comparable;
       }
       if (size == N_) {
         stratum.g += w;
         if (byOrbits) ++stratum.generatingOrbits;
         bool comparable = comparableInside;
-        for (std::size_t j = 0; j < m && !comparable; ++j) comparable = s.comparable(set[j], z);
+        for (std::size_t j = 0; j < m && !comparable; ++j) comparable = d.comparable(set[j], z);
         if (comparable) {
           counts.nonAntichain += w;
           stratum.nonAntichain += w;

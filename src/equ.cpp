@@ -74,6 +74,7 @@ Equ::Data::Data(int elements, Counts) : n(elements) {
   rgs.assign((uN + 1) * static_cast<std::size_t>(n), 0);
   blockCounts.assign(uN + 1, 0);
   indexOfRank.assign(uN, 0);
+  pairs.assign(uN + 1, 0);
 }
 
 void Equ::Data::place(std::int32_t i, const std::uint8_t* g) {
@@ -81,6 +82,12 @@ void Equ::Data::place(std::int32_t i, const std::uint8_t* g) {
   std::memcpy(&rgs[static_cast<std::size_t>(i) * un], g, un);
   blockCounts[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(*std::max_element(g, g + n) + 1);
   indexOfRank[static_cast<std::size_t>(rankOf(g))] = i;
+  std::uint64_t bits = 0;
+  int bit = 0;
+  for (int a = 0; a < n; ++a)
+    for (int b = a + 1; b < n; ++b, ++bit)
+      if (g[a] == g[b]) bits |= std::uint64_t{1} << bit;
+  pairs[static_cast<std::size_t>(i)] = bits;
 }
 
 Equ::Data::Data(int elements) : Data(elements, Counts{}) {

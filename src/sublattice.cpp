@@ -22,17 +22,6 @@ void checkIndices(const Equ& equ, std::span<const std::int32_t> members) {
   }
 }
 
-// The pairs of elements a partition puts in one block, as bits (45 pairs
-// for n = 10): x refines y exactly when x's pairs are among y's.
-std::uint64_t pairBits(const std::uint8_t* g, int n) {
-  std::uint64_t bits = 0;
-  int bit = 0;
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j, ++bit)
-      if (g[i] == g[j]) bits |= std::uint64_t{1} << bit;
-  return bits;
-}
-
 // Covering pairs of all of Equ(n): y covers x exactly when y merges two blocks of x.
 std::vector<IndexPair> coversOfAll(const EquData& d) {
   std::vector<IndexPair> covers;
@@ -66,7 +55,7 @@ std::vector<IndexPair> coversOf(const EquData& d, const std::vector<std::int32_t
   std::vector<Item> items;
   items.reserve(elements.size());
   for (const std::int32_t x : elements)
-    items.push_back({x, d.blockCounts[static_cast<std::size_t>(x)], pairBits(d.growth(x), d.n)});
+    items.push_back({x, d.blockCounts[static_cast<std::size_t>(x)], d.pairs[static_cast<std::size_t>(x)]});
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.blocks > b.blocks; });
   std::vector<IndexPair> covers;
   std::vector<const Item*> minimal;
@@ -93,6 +82,18 @@ std::vector<IndexPair> coversOf(const EquData& d, const std::vector<std::int32_t
 
 }  // namespace
 
+bool refines(const Equ& equ, std::int32_t x, std::int32_t y) {
+  const std::int32_t both[] = {x, y};
+  checkIndices(equ, both);
+  return equ.data().refines(x, y);
+}
+
+bool comparable(const Equ& equ, std::int32_t x, std::int32_t y) {
+  const std::int32_t both[] = {x, y};
+  checkIndices(equ, both);
+  return equ.data().comparable(x, y);
+}
+
 std::vector<IndexPair> comparablePairs(const Equ& equ, std::span<const std::int32_t> members) {
   checkIndices(equ, members);
   std::vector<std::int32_t> m(members.begin(), members.end());
@@ -101,11 +102,8 @@ std::vector<IndexPair> comparablePairs(const Equ& equ, std::span<const std::int3
   const EquData& d = equ.data();
   std::vector<IndexPair> pairs;
   for (std::size_t a = 0; a < m.size(); ++a) {
-    const std::uint64_t pa = pairBits(d.growth(m[a]), d.n);
     for (std::size_t b = 0; b < m.size(); ++b) {
-      if (a == b) continue;
-      const std::uint64_t pb = pairBits(d.growth(m[b]), d.n);
-      if ((pa & ~pb) == 0) pairs.emplace_back(m[a], m[b]);
+      if (a != b && d.refines(m[a], m[b])) pairs.emplace_back(m[a], m[b]);
     }
   }
   std::sort(pairs.begin(), pairs.end());

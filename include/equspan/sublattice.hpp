@@ -60,6 +60,12 @@ std::int32_t spanSize(const Equ& equ, std::span<const std::int32_t> members);
 // is closed.
 std::vector<std::int32_t> spanSizes(const Equ& equ, std::span<const std::int32_t> sets, int k, int threads = 1);
 
+// Whether x refines y (each block of x lies in a block of y; x <= y in
+// Equ(n)), and whether either refines the other. InputError for an index
+// outside 1..N.
+bool refines(const Equ& equ, std::int32_t x, std::int32_t y);
+bool comparable(const Equ& equ, std::int32_t x, std::int32_t y);
+
 // The comparable pairs (smaller, larger) among distinct members, ascending.
 std::vector<IndexPair> comparablePairs(const Equ& equ, std::span<const std::int32_t> members);
 

@@ -114,5 +114,37 @@ TEST(SpanTest, BatchesGiveTheSameSizesOnAnyNumberOfThreads) {
   EXPECT_THROW(spanSizes(Equ(4), std::vector<std::int32_t>{1, 16}, 2), InputError);
 }
 
+// Refinement by table index agrees with refinement of the partitions as
+// values on every pair, for every n up to 5 and for n = 10 (all 45 pairs of
+// elements in use) on a sample.
+TEST(SpanTest, RefinesByIndexAgreesWithPartitions) {
+  for (int n : {1, 2, 3, 4, 5, 10}) {
+    SCOPED_TRACE(n);
+    const Equ e(n);
+    SetDraw draw{7u + static_cast<std::uint64_t>(n)};
+    int mismatches = 0;
+    auto check = [&](std::int32_t x, std::int32_t y) {
+      const bool expected = e[x].refines(e[y]);
+      if ((refines(e, x, y) != expected || comparable(e, x, y) != (expected || e[y].refines(e[x]))) && ++mismatches <= 5)
+        ADD_FAILURE() << x << " " << y;
+    };
+    if (n <= 5) {
+      for (std::int32_t x = 1; x <= e.N(); ++x)
+        for (std::int32_t y = 1; y <= e.N(); ++y) check(x, y);
+    } else {
+      const std::int32_t top = e.index(e.top());
+      for (int i = 0; i < 2000; ++i) {
+        const auto s = draw.set(e.N(), 2);
+        check(s[0], s[1]);
+        check(s[0], top);
+        check(1, s[1]);
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+  EXPECT_THROW(refines(Equ(4), 0, 1), InputError);
+  EXPECT_THROW(comparable(Equ(4), 1, 16), InputError);
+}
+
 }  // namespace
 }  // namespace equ
