@@ -66,6 +66,21 @@ struct Equ::Data {
 };
 using EquData = Equ::Data;
 
+// The first fault of a list of `count` codes of `width` bytes each (width
+// at least 2n + 1) as Part(n), 1 <= n <= 10, looked for entry by entry: a
+// code not canonical over 1..n (the bytes past its end mark must be 0), a
+// code not above the one before it, then a count other than Bell(n). With
+// growths, the growth string of each entry checked so far goes there, n
+// bytes an entry. The one check of list files, for Equ and the programs.
+struct ListFault {
+  enum class Kind { None, NotCanonical, NotAscending, WrongCount };
+  Kind kind = Kind::None;
+  std::int32_t index = 0;  // the entry (from 1) of a code's fault
+  std::int32_t expected = 0;  // Bell(n), for a wrong count
+};
+ListFault checkList(const std::uint8_t* codes, int width, std::int32_t count, int n,
+                    std::uint8_t* growths = nullptr);
+
 struct EngineWorkspace;
 
 // The engines built on first use, and spare workspaces of the one that
