@@ -158,8 +158,7 @@ class Sieve {
     c_ = add64(c_, 1);
     out.line();
     con.line();
-    const std::string heading = "Non-antichain generating 4-element subset (" + std::to_string(c_) + "th); " +
-                                std::to_string(i_) + "th in the input file):";
+    const std::string heading = sieveSetHeading(c_, i_);
     out.line(heading);
     con.line(heading);
     for (const std::uint16_t index : set) {
