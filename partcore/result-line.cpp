@@ -12,6 +12,7 @@ std::string setText(const std::int32_t* set) {
          std::to_string(set[3]) + "}";
 }
 
+constexpr std::int32_t kCodeValuesPerLine = 20;
 constexpr std::string_view kWarningLead = "WARNING: only for ";
 constexpr std::string_view kWarningTail = " !        WARNING !!!";
 constexpr std::string_view kReportMiddle = ",  number of 4-element generating sets: ";
@@ -52,6 +53,20 @@ std::string rangeWarningLine(std::int32_t s, std::int32_t e) {
 
 std::string scanReportFirstLine(std::int32_t n, std::int64_t g) {
   return "n=" + std::to_string(n) + std::string(kReportMiddle) + std::to_string(g);
+}
+
+std::string sieveSetHeading(std::int64_t c, std::int64_t i) {
+  return std::string(kSieveHeadingLead) + std::to_string(c) + "th); " + std::to_string(i) + "th in the input file):";
+}
+
+std::vector<std::string> codeLines(const std::uint8_t* code, std::int32_t length) {
+  std::vector<std::string> lines(1);
+  for (std::int32_t i = 1; i <= length; ++i) {
+    lines.back() += std::to_string(static_cast<int>(code[i - 1]) - 1);
+    lines.back() += ' ';
+    if (i % kCodeValuesPerLine == 0) lines.emplace_back();
+  }
+  return lines;
 }
 
 ResultLineKind parseFourSetResultLine(std::string_view line, ParsedResultLine& parsed) {

@@ -1,11 +1,13 @@
 // result-line.hpp - the lines a scan's result file is read back by: the line that names a
-// generating four-set, the range warning and the report's first line. One contract between the
-// programs that write them (quadspan-scan, quadspan-rand) and the one that reads them (quadspan-sieve).
+// generating four-set, the range warning and the report's first line; and the heading of each set
+// of the sieve's report. One contract between the programs that write them (quadspan-scan,
+// quadspan-rand, quadspan-sieve) and those that read them (quadspan-sieve, equspan).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace equ {
 
@@ -17,6 +19,15 @@ std::string fourSetSizeLine(const std::int32_t* set, std::int32_t c);
 std::string rangeWarningLine(std::int32_t s, std::int32_t e);
 // "n=<n>,  number of 4-element generating sets: <g>": the first line of a scan's report.
 std::string scanReportFirstLine(std::int32_t n, std::int64_t g);
+
+// "Non-antichain generating 4-element subset (<c>th); <i>th in the input file):", the
+// heading of the c-th set of the sieve's report, the i-th it read; the four codes follow.
+inline constexpr std::string_view kSieveHeadingLead = "Non-antichain generating 4-element subset (";
+std::string sieveSetHeading(std::int64_t c, std::int64_t i);
+
+// A code's first `length` positions as printCode writes them: the values (byte - 1)
+// each followed by a blank, twenty a line.
+std::vector<std::string> codeLines(const std::uint8_t* code, std::int32_t length);
 
 struct ParsedResultLine {
   std::int32_t index[4] = {};

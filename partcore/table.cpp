@@ -5,6 +5,8 @@
 #include <new>
 #include <string>
 
+#include "partcore/result-line.hpp"
+
 namespace equ {
 
 PartitionTable& table() {
@@ -53,17 +55,7 @@ bool equalCodes(const std::uint8_t* a, const std::uint8_t* b) {
 }
 
 void printCode(const std::uint8_t* c, Sink& destination) {
-  const std::int32_t L = table().L;
-  std::string text;
-  for (std::int32_t i = 1; i <= L; ++i) {
-    text += std::to_string(static_cast<int>(c[i - 1]) - 1);
-    text += ' ';
-    if (i % 20 == 0) {
-      destination.line(text);
-      text.clear();
-    }
-  }
-  destination.line(text);  // after the last value (L is odd, so never a 20th)
+  for (const std::string& text : codeLines(c, table().L)) destination.line(text);
 }
 
 void printTable() {

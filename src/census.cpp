@@ -10,6 +10,7 @@
 #include "equspan/renamings.hpp"
 #include "src/engine.hpp"
 #include "src/equ-data.hpp"
+#include "src/permutation-action.hpp"
 #include "equspan/error.hpp"
 
 namespace equ {
@@ -141,72 +142,14 @@ CensusFigures censusFigures(std::int32_t n, std::int32_t N, std::int32_t k, cons
   return f;
 }
 
-// The renamings, and the order relation the non-antichain count needs.
+// The renamings.
 struct Census::Symmetry {
-  explicit Symmetry(const Equ& equ) : renamings(equ), n(equ.n()) {}
+  explicit Symmetry(const Equ& equ) : renamings(equ), swaps(equ.data()) {}
   Renamings renamings;
-  std::int32_t n = 0;
   std::uint64_t factorial = 1;
 
-  // The image of every partition under each transposition of two elements:
-  // [pairSlot(a, b) * (N + 1) + x] for a < b. A renaming is a product of at
-  // most n - 1 transpositions, so its image of x is as many lookups, far
-  // cheaper than renumbering x's blocks.
-  std::vector<std::int32_t> swapImage;
-  std::int32_t columns = 0;
-  static std::int32_t pairSlot(std::int32_t a, std::int32_t b) { return b * (b - 1) / 2 + a; }
-  const std::int32_t* swapTable(std::int32_t a, std::int32_t b) const {
-    return &swapImage[static_cast<std::size_t>(pairSlot(std::min(a, b), std::max(a, b))) * static_cast<std::size_t>(columns)];
-  }
-  void buildSwaps(std::int32_t N) {
-    columns = N + 1;
-    const auto slots = static_cast<std::size_t>(n * (n - 1) / 2);
-    swapImage.assign(slots * static_cast<std::size_t>(columns), 0);
-    std::uint8_t perm[Equ::kMaxElements];
-    for (std::int32_t b = 1; b < n; ++b) {
-      for (std::int32_t a = 0; a < b; ++a) {
-        std::iota(perm, perm + n, std::uint8_t{0});
-        std::swap(perm[a], perm[b]);
-        std::int32_t* row = &swapImage[static_cast<std::size_t>(pairSlot(a, b)) * static_cast<std::size_t>(columns)];
-        for (std::int32_t x = 1; x <= N; ++x) row[x] = renamings.imageOf(x, perm);
-      }
-    }
-  }
-  // The transpositions whose product is perm, in the order they apply: the
-  // image of x under perm is x under the first, then the second, and so on.
-  // Returns how many (at most n - 1).
-  std::int32_t asSwaps(const std::uint8_t* perm, const std::int32_t** tables) const {
-    std::uint8_t rest[Equ::kMaxElements];
-    std::copy(perm, perm + n, rest);
-    // rest = t o rest' with t = (e rest[e]) and rest' = t o rest, which fixes
-    // e and every point rest fixed; the ones taken first apply last.
-    const std::int32_t* taken[Equ::kMaxElements];
-    std::int32_t count = 0;
-    for (std::int32_t e = 0; e < n; ++e) {
-      while (rest[e] != e) {
-        const std::uint8_t f = rest[e];
-        taken[count++] = swapTable(e, f);
-        for (std::int32_t g = 0; g < n; ++g) {
-          if (rest[g] == e) {
-            rest[g] = f;
-          } else if (rest[g] == f) {
-            rest[g] = static_cast<std::uint8_t>(e);
-          }
-        }
-      }
-    }
-    for (std::int32_t i = 0; i < count; ++i) tables[i] = taken[count - 1 - i];
-    return count;
-  }
-
-  // x finer than or equal to z.
-  bool finer(std::int32_t x, std::int32_t z) const {
-    for (std::int32_t e = 0; e < n; ++e) {
-      if ((renamings.maskOf(x, e) & ~renamings.maskOf(z, e)) != 0) return false;
-    }
-    return true;
-  }
-  bool comparable(std::int32_t x, std::int32_t z) const { return finer(x, z) || finer(z, x); }
+  // The image of a partition under a renaming is a few lookups in these.
+  SwapTables swaps;
 };
 
 Census::Census(const ClosureEngine& engine, std::int32_t k, CensusMethod method)
@@ -216,7 +159,6 @@ Census::Census(const ClosureEngine& engine, std::int32_t k, CensusMethod method)
   const auto n = static_cast<std::size_t>(n_);
   sym_->factorial = sym_->renamings.count();
   Symmetry& s = *sym_;
-  s.buildSwaps(N_);
   const EquData& d = engine.equ().data();
   baseInvariant_.assign(static_cast<std::size_t>(N_) + 1, 0);
   for (std::int32_t x = 1; x <= N_; ++x) {
@@ -288,11 +230,9 @@ void Census::orbitsOutside(const std::vector<std::int32_t>& members, const std::
   const auto n = static_cast<std::size_t>(n_);
   for (std::size_t at = 0; at + n <= generators.size(); at += n) {
     const std::int32_t* swaps[Equ::kMaxElements];
-    const std::int32_t count = s.asSwaps(&generators[at], swaps);
+    const std::int32_t count = s.swaps.asSwaps(&generators[at], swaps);
     for (std::int32_t x = 1; x <= N_; ++x) {
-      std::int32_t image = x;
-      for (std::int32_t t = 0; t < count; ++t) image = swaps[t][image];
-      assert(image == s.renamings.imageOf(x, &generators[at]));
+      const std::int32_t image = SwapTables::image(x, swaps, count);
       const std::int32_t a = find(x), b = find(image);
       // The smaller index stays the root, so each root is its orbit's least member.
       if (a < b) root[static_cast<std::size_t>(b)] = a;
@@ -487,7 +427,7 @@ void Census::runUnit(std::int64_t unit, CensusCounts& counts, CensusWorkspace& w
     counts.sets += weight;
     bool comparableInside = false;
     for (std::size_t i = 0; i < set.size(); ++i) {
-      for (std::size_t j = i + 1; j < set.size(); ++j) comparableInside |= s.comparable(set[i], set[j]);
+      for (std::size_t j = i + 1; j < set.size(); ++j) comparableInside |= d.comparable(set[i], set[j]);
     }
     // The block type of the set without its last member, as a sorted list.
     std::uint32_t counts4[16];
@@ -537,14 +477,14 @@ void Census::runUnit(std::int64_t unit, CensusCounts& counts, CensusWorkspace& w
         o.orbitSize = s.factorial / o.stabiliser;
         o.type = typeWith(z);
         bool comparable = comparableInside;
-        for (std::size_t j = 0; j < m && !comparable; ++j) comparable = s.comparable(set[j], z);
+        for (std::size_t j = 0; j < m && !comparable; ++j) comparable = d.comparable(set[j], z);
         o.antichain = !comparable;
       }
       if (size == N_) {
         stratum.g += w;
         if (byOrbits) ++stratum.generatingOrbits;
         bool comparable = comparableInside;
-        for (std::size_t j = 0; j < m && !comparable; ++j) comparable = s.comparable(set[j], z);
+        for (std::size_t j = 0; j < m && !comparable; ++j) comparable = d.comparable(set[j], z);
         if (comparable) {
           counts.nonAntichain += w;
           stratum.nonAntichain += w;

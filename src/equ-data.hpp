@@ -30,6 +30,9 @@ struct Equ::Data {
   std::vector<std::uint8_t> rgs;          // index i at i * n (row 0 unused)
   std::vector<std::uint8_t> blockCounts;  // by index
   std::vector<std::int32_t> indexOfRank;  // growth strings by lexicographic rank
+  // By index: the pairs of elements the partition puts in one block, one
+  // bit each (45 pairs for n = 10), so that refinement is one test.
+  std::vector<std::uint64_t> pairs;
   // completions[i][m]: growth strings completing positions i..n-1 after m blocks.
   // Entries that no growth string reaches outgrow 32 bits, so 64.
   std::array<std::array<std::int64_t, Equ::kMaxElements + 2>, Equ::kMaxElements + 1> completions{};
@@ -44,6 +47,11 @@ struct Equ::Data {
   std::int32_t indexOf(const std::uint8_t* growthString) const {
     return indexOfRank[static_cast<std::size_t>(rankOf(growthString))];
   }
+  // x refines y: every block of x lies in a block of y, so x's pairs are among y's.
+  bool refines(std::int32_t x, std::int32_t y) const {
+    return (pairs[static_cast<std::size_t>(x)] & ~pairs[static_cast<std::size_t>(y)]) == 0;
+  }
+  bool comparable(std::int32_t x, std::int32_t y) const { return refines(x, y) || refines(y, x); }
   Partition partition(std::int32_t i) const {
     const std::uint8_t* g = growth(i);
     return Partition::fromGrowthString(std::vector<int>(g, g + n));
@@ -57,6 +65,21 @@ struct Equ::Data {
   void place(std::int32_t i, const std::uint8_t* g);
 };
 using EquData = Equ::Data;
+
+// The first fault of a list of `count` codes of `width` bytes each (width
+// at least 2n + 1) as Part(n), 1 <= n <= 10, looked for entry by entry: a
+// code not canonical over 1..n (the bytes past its end mark must be 0), a
+// code not above the one before it, then a count other than Bell(n). With
+// growths, the growth string of each entry checked so far goes there, n
+// bytes an entry. The one check of list files, for Equ and the programs.
+struct ListFault {
+  enum class Kind { None, NotCanonical, NotAscending, WrongCount };
+  Kind kind = Kind::None;
+  std::int32_t index = 0;  // the entry (from 1) of a code's fault
+  std::int32_t expected = 0;  // Bell(n), for a wrong count
+};
+ListFault checkList(const std::uint8_t* codes, int width, std::int32_t count, int n,
+                    std::uint8_t* growths = nullptr);
 
 struct EngineWorkspace;
 

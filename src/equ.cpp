@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -74,6 +75,7 @@ Equ::Data::Data(int elements, Counts) : n(elements) {
   rgs.assign((uN + 1) * static_cast<std::size_t>(n), 0);
   blockCounts.assign(uN + 1, 0);
   indexOfRank.assign(uN, 0);
+  pairs.assign(uN + 1, 0);
 }
 
 void Equ::Data::place(std::int32_t i, const std::uint8_t* g) {
@@ -81,6 +83,12 @@ void Equ::Data::place(std::int32_t i, const std::uint8_t* g) {
   std::memcpy(&rgs[static_cast<std::size_t>(i) * un], g, un);
   blockCounts[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(*std::max_element(g, g + n) + 1);
   indexOfRank[static_cast<std::size_t>(rankOf(g))] = i;
+  std::uint64_t bits = 0;
+  int bit = 0;
+  for (int a = 0; a < n; ++a)
+    for (int b = a + 1; b < n; ++b, ++bit)
+      if (g[a] == g[b]) bits |= std::uint64_t{1} << bit;
+  pairs[static_cast<std::size_t>(i)] = bits;
 }
 
 Equ::Data::Data(int elements) : Data(elements, Counts{}) {
@@ -109,6 +117,56 @@ Equ::Data::Data(int elements) : Data(elements, Counts{}) {
   }
 }
 
+namespace {
+
+// Whether the code spells a canonical partition of {1..n} in its first
+// 2n + 1 bytes, and its growth string when it does: the blocks numbered as
+// they come must give a restricted growth string (blocks by least element,
+// none empty) whose own code is this one (each element once, each block
+// ascending, the rest 0).
+bool growthOfCode(const std::uint8_t* c, int n, std::uint8_t* g) {
+  const auto w = static_cast<std::size_t>(2 * n + 1);
+  std::fill(g, g + n, std::uint8_t{0});
+  std::uint8_t block = 0;
+  for (std::size_t p = 0; p < w && c[p] != 0; ++p) {
+    if (c[p] == 1) {
+      ++block;
+    } else if (c[p] - 2 < n) {
+      g[c[p] - 2] = block;
+    } else {
+      return false;
+    }
+  }
+  std::uint8_t top = 0;
+  for (int e = 0; e < n; ++e) {
+    if (g[e] > top + (e > 0 ? 1 : 0)) return false;
+    top = std::max(top, g[e]);
+  }
+  std::array<std::uint8_t, 2 * Equ::kMaxElements + 1> again{};
+  writeCode(g, n, again.data());
+  return std::memcmp(c, again.data(), w) == 0;
+}
+
+}  // namespace
+
+ListFault checkList(const std::uint8_t* codes, int width, std::int32_t count, int n, std::uint8_t* growths) {
+  static constexpr std::int32_t kBell[Equ::kMaxElements + 1] = {1, 1, 2, 5, 15, 52, 203, 877, 4140, 21147, 115975};
+  assert(n >= 1 && n <= Equ::kMaxElements && width >= 2 * n + 1);
+  const auto w = static_cast<std::size_t>(2 * n + 1);
+  std::array<std::uint8_t, Equ::kMaxElements> g{};
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const std::uint8_t* c = codes + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(width);
+    bool canonical = growthOfCode(c, n, g.data());
+    for (int p = 2 * n + 1; canonical && p < width; ++p) canonical = c[p] == 0;
+    if (!canonical) return {ListFault::Kind::NotCanonical, i, 0};
+    // Strictly ascending: the standard order, with no code twice.
+    if (i > 1 && std::memcmp(c - width, c, w) >= 0) return {ListFault::Kind::NotAscending, i, 0};
+    if (growths != nullptr) std::copy(g.begin(), g.begin() + n, growths + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(n));
+  }
+  if (count != kBell[n]) return {ListFault::Kind::WrongCount, 0, kBell[n]};
+  return {};
+}
+
 std::shared_ptr<const EquData> Equ::Data::ofList(const std::uint8_t* list, int listWidth, std::int32_t count) {
   int elements = 0;
   for (int p = 0; p < listWidth && list[p] != 0; ++p) elements += list[p] != 1 ? 1 : 0;
@@ -116,41 +174,13 @@ std::shared_ptr<const EquData> Equ::Data::ofList(const std::uint8_t* list, int l
   std::shared_ptr<Data> data(new Data(elements, Counts{}));
   if (count != data->N) return nullptr;
   const int n = data->n;
+  std::vector<std::uint8_t> growths(static_cast<std::size_t>(count) * static_cast<std::size_t>(n));
+  if (checkList(list, listWidth, count, n, growths.data()).kind != ListFault::Kind::None) return nullptr;
   const auto w = static_cast<std::size_t>(data->width);
-  std::array<std::uint8_t, kMaxElements> g{};
-  std::array<std::uint8_t, 2 * kMaxElements + 1> again{};
   for (std::int32_t i = 1; i <= count; ++i) {
-    const std::uint8_t* c = list + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(listWidth);
-    // The growth string the code spells, blocks numbered as they come; the
-    // code is canonical when that is a restricted growth string (blocks by
-    // least element, none empty) whose own code is this one (each element
-    // once, each block ascending, the rest 0).
-    g.fill(0);
-    std::uint8_t block = 0;
-    for (std::size_t p = 0; p < w && c[p] != 0; ++p) {
-      if (c[p] == 1) {
-        ++block;
-      } else if (c[p] - 2 < n) {
-        g[static_cast<std::size_t>(c[p] - 2)] = block;
-      } else {
-        return nullptr;
-      }
-    }
-    std::uint8_t top = 0;
-    for (int e = 0; e < n; ++e) {
-      if (g[static_cast<std::size_t>(e)] > top + (e > 0 ? 1 : 0)) return nullptr;
-      top = std::max(top, g[static_cast<std::size_t>(e)]);
-    }
-    again.fill(0);
-    writeCode(g.data(), n, again.data());
-    if (std::memcmp(c, again.data(), w) != 0) return nullptr;
-    for (int p = data->width; p < listWidth; ++p) {
-      if (c[p] != 0) return nullptr;
-    }
-    // Strictly ascending: the standard order, with no code twice.
-    if (i > 1 && std::memcmp(c - listWidth, c, w) >= 0) return nullptr;
-    std::memcpy(&data->codes[static_cast<std::size_t>(i - 1) * w], c, w);
-    data->place(i, g.data());
+    std::memcpy(&data->codes[static_cast<std::size_t>(i - 1) * w],
+                list + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(listWidth), w);
+    data->place(i, &growths[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(n)]);
   }
   return data;
 }

@@ -10,14 +10,11 @@
 #include <numeric>
 #include <thread>
 
-#include "equspan/renamings.hpp"
 #include "src/engine.hpp"
 
 namespace equ {
 
 namespace {
-
-constexpr std::int32_t kScanMaxElements = 7;  // 7! renamings; the scan holds at most Part(7)
 
 // A row that finds sizes of its canonical triple unknown finds all unknown
 // ones at once when they are at most this many times its own: a range that
@@ -30,32 +27,14 @@ constexpr std::int64_t kFillAll = 4;
 
 }  // namespace
 
-OrbitScanner::OrbitScanner(const ClosureEngine& engine, std::int32_t first) : engine_(engine), wholeTriples_(first == 1) {
+OrbitScanner::OrbitScanner(const ClosureEngine& engine, std::int32_t first)
+    : engine_(engine), wholeTriples_(first == 1), action_(engine.equ().data()) {
   const Equ& equ = engine.equ();
   n_ = equ.n();
   N_ = equ.N();
-  const auto n = static_cast<std::size_t>(n_);
   const auto cols = static_cast<std::size_t>(N_) + 1;
 
-  // Every renaming of the elements, in lexicographic order (its id is its rank).
-  std::vector<std::uint8_t> perm(n);
-  std::iota(perm.begin(), perm.end(), std::uint8_t{0});
-  do {
-    perms_.insert(perms_.end(), perm.begin(), perm.end());
-  } while (std::next_permutation(perm.begin(), perm.end()));
-  renamings_ = static_cast<std::int32_t>(perms_.size() / std::max<std::size_t>(n, 1));
-
-  // What each renaming makes of each partition: element e goes to perm[e].
-  const Renamings renamings(equ);
-  act_.assign(static_cast<std::size_t>(renamings_) * static_cast<std::size_t>(N_), 0);
-  for (std::int32_t q = 0; q < renamings_; ++q) {
-    const std::uint8_t* pq = &perms_[static_cast<std::size_t>(q) * n];
-    for (std::int32_t x = 1; x <= N_; ++x) {
-      act_[static_cast<std::size_t>(q) * static_cast<std::size_t>(N_) + static_cast<std::size_t>(x - 1)] =
-          static_cast<std::uint16_t>(renamings.imageOf(x, pq));
-    }
-  }
-  std::vector<std::uint16_t> all(static_cast<std::size_t>(renamings_));
+  std::vector<std::uint16_t> all(static_cast<std::size_t>(action_.count()));
   std::iota(all.begin(), all.end(), std::uint16_t{0});
   const Orbits top = orbitsUnder(all);
   toLeast_ = top.renaming;
@@ -64,7 +43,7 @@ OrbitScanner::OrbitScanner(const ClosureEngine& engine, std::int32_t first) : en
   for (std::int32_t x = 1; x <= N_; ++x) {
     if (top.least[static_cast<std::size_t>(x)] != x) continue;
     std::vector<std::uint16_t> group;
-    for (std::uint16_t q = 0; q < renamings_; ++q) {
+    for (std::uint16_t q = 0; q < action_.count(); ++q) {
       if (act(q, x) == x) group.push_back(q);
     }
     auto level = std::make_unique<FirstLevel>();
@@ -81,7 +60,7 @@ OrbitScanner::OrbitScanner(const ClosureEngine& engine, std::int32_t first) : en
   if (N_ >= 4) {
     auto fourSets = [](double m) { return m * (m - 1) * (m - 2) * (m - 3) / 24.0; };
     const double m = first > 1 ? N_ - first + 1 : N_;
-    const double orbits = std::min(fourSets(N_) / static_cast<double>(renamings_) + 4096.0, fourSets(m) + 64.0);
+    const double orbits = std::min(fourSets(N_) / static_cast<double>(action_.count()) + 4096.0, fourSets(m) + 64.0);
     std::size_t slots = 64;
     while (static_cast<double>(slots) < 1.5 * orbits) slots *= 2;
     orbitSizes_ = std::make_unique<OrbitSizes>(slots);
@@ -139,22 +118,6 @@ OrbitScanner::Orbits OrbitScanner::orbitsUnder(const std::vector<std::uint16_t>&
     }
   }
   return o;
-}
-
-std::uint16_t OrbitScanner::compose(std::uint16_t after, std::uint16_t first) const {
-  const auto n = static_cast<std::size_t>(n_);
-  const std::uint8_t* a = &perms_[static_cast<std::size_t>(after) * n];
-  const std::uint8_t* f = &perms_[static_cast<std::size_t>(first) * n];
-  std::uint8_t c[kScanMaxElements];
-  for (std::size_t e = 0; e < n; ++e) c[e] = a[f[e]];
-  // Lexicographic rank (Lehmer code), the id of the composed renaming.
-  std::uint32_t rank = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint32_t smaller = 0;
-    for (std::size_t j = i + 1; j < n; ++j) smaller += c[j] < c[i] ? 1u : 0u;
-    rank = rank * static_cast<std::uint32_t>(n - i) + smaller;
-  }
-  return static_cast<std::uint16_t>(rank);
 }
 
 const OrbitScanner::PairLevel& OrbitScanner::pairLevel(std::int32_t r1, std::int32_t r2) const {
@@ -293,7 +256,7 @@ bool OrbitScanner::fillRow(TripleSizes* triple, std::int32_t r1, std::int32_t r2
                            std::uint16_t p3, std::int32_t* out, FillScratch& scratch, EngineWorkspace& ws,
                            bool wait) const {
   // image[i4 - 1] is the y of i4 for this row.
-  const std::uint16_t* image = act_.data() + static_cast<std::size_t>(p3) * static_cast<std::size_t>(N_);
+  const std::uint16_t* image = action_.row(p3);
   const std::int32_t count = N_ - i3;
   auto copyRow = [&] {
     bool complete = true;
@@ -410,7 +373,7 @@ void OrbitScanner::scanPair(std::int32_t i1, std::int32_t i2, std::vector<std::i
   const Orbits& o1 = level1_[static_cast<std::size_t>(r1)]->orbits;
   const std::int32_t y2 = act(s1, i2);
   const std::int32_t r2 = o1.least[static_cast<std::size_t>(y2)];
-  const std::uint16_t p2 = compose(o1.renaming[static_cast<std::size_t>(y2)], s1);
+  const std::uint16_t p2 = action_.compose(o1.renaming[static_cast<std::size_t>(y2)], s1);
   const PairLevel& level = pairLevel(r1, r2);
   // Rows whose triple another thread is filling are left for the end
   // instead of waited for: the threads scan neighbouring rows and meet the
@@ -430,7 +393,7 @@ void OrbitScanner::scanPair(std::int32_t i1, std::int32_t i2, std::vector<std::i
   for (std::int32_t i3 = i2 + 1; i3 <= N_; ++i3) {
     const std::int32_t y3 = act(p2, i3);
     const std::int32_t r3 = level.orbits.least[static_cast<std::size_t>(y3)];
-    const std::uint16_t p3 = compose(level.orbits.renaming[static_cast<std::size_t>(y3)], p2);
+    const std::uint16_t p3 = action_.compose(level.orbits.renaming[static_cast<std::size_t>(y3)], p2);
     TripleSizes* triple = tripleAt(level, r3);
     if (!fillRow(triple, r1, r2, r3, i3, p3, sizes.data() + at, scratch, ws, false))
       deferred.push_back({triple, i3, r3, p3, at});

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "src/engine.hpp"
+#include "src/permutation-action.hpp"
 
 namespace equ {
 
@@ -134,18 +135,13 @@ class OrbitScanner {
   // written, with wait true waits for them.
   bool fillRow(TripleSizes* triple, std::int32_t r1, std::int32_t r2, std::int32_t r3, std::int32_t i3,
                std::uint16_t p3, std::int32_t* out, FillScratch& scratch, EngineWorkspace& ws, bool wait) const;
-  std::uint16_t compose(std::uint16_t after, std::uint16_t first) const;
-  std::int32_t act(std::uint16_t renaming, std::int32_t index) const {
-    return act_[static_cast<std::size_t>(renaming) * static_cast<std::size_t>(N_) + static_cast<std::size_t>(index - 1)];
-  }
+  std::int32_t act(std::uint16_t renaming, std::int32_t index) const { return action_.act(renaming, index); }
 
   const ClosureEngine& engine_;
   bool wholeTriples_ = false;
   std::int32_t n_ = 0;
   std::int32_t N_ = 0;
-  std::int32_t renamings_ = 0;               // n!
-  std::vector<std::uint8_t> perms_;          // renaming id -> images of the n elements (0-based)
-  std::vector<std::uint16_t> act_;           // [renaming][index - 1] -> index
+  RenamingTables action_;                    // every renaming by id, and its image of every index
   std::vector<std::uint16_t> toLeast_;       // index -> a renaming taking it to the least of its orbit
   std::vector<std::uint16_t> least_;         // index -> the least of its orbit
   std::vector<std::unique_ptr<FirstLevel>> level1_;  // by canonical r1 (least of its orbit)

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <numeric>
 #include <string>
 
 #include "equspan/error.hpp"
 #include "src/equ-data.hpp"
+#include "src/permutation-action.hpp"
 
 // nauty as built for 64-bit set words and at most 64 vertices (libnautyL1).
 #define WORDSIZE 64
@@ -27,20 +27,7 @@ struct Renamings::Impl {
   std::vector<std::uint16_t> blocks;      // per x: its blocks of two or more elements, as masks
   std::vector<std::int32_t> firstBlock;   // x -> start in blocks (N + 2 entries)
 
-  std::int32_t imageOf(std::int32_t x, const std::uint8_t* perm) const {
-    std::uint8_t moved[Equ::kMaxElements];
-    const std::uint8_t* b = d.growth(x);
-    for (int e = 0; e < d.n; ++e) moved[perm[e]] = b[e];
-    std::uint8_t renumber[Equ::kMaxElements];
-    std::fill(renumber, renumber + Equ::kMaxElements, 0xFF);
-    std::uint8_t next = 0;
-    for (int e = 0; e < d.n; ++e) {
-      std::uint8_t& r = renumber[moved[e]];
-      if (r == 0xFF) r = next++;
-      moved[e] = r;
-    }
-    return d.indexOf(moved);
-  }
+  std::int32_t imageOf(std::int32_t x, const std::uint8_t* perm) const { return renamedIndex(d, x, perm); }
 };
 
 Renamings::Renamings(const Equ& equ) : impl_(std::make_unique<Impl>(equ)) {
@@ -229,15 +216,7 @@ Orbit Renamings::orbit(std::span<const std::int32_t> members) const {
   std::vector<std::int32_t> moving, fixed;
   for (const std::int32_t x : set) (x != 1 && x != topIndex ? moving : fixed).push_back(x);
   if (moving.empty() || o.size == 1) return o;
-  const int n = s.d.n;
-  std::array<std::uint8_t, Equ::kMaxElements> perm{};
-  std::iota(perm.begin(), perm.begin() + n, std::uint8_t{0});
-  std::vector<std::int32_t> best(moving), image(moving.size());
-  do {
-    for (std::size_t i = 0; i < moving.size(); ++i) image[i] = s.imageOf(moving[i], perm.data());
-    std::sort(image.begin(), image.end());
-    if (image < best) best = image;
-  } while (std::next_permutation(perm.begin(), perm.begin() + n));
+  const std::vector<std::int32_t> best = leastImage(s.d, std::move(moving));
   o.representative = fixed;
   o.representative.insert(o.representative.end(), best.begin(), best.end());
   std::sort(o.representative.begin(), o.representative.end());

@@ -92,7 +92,7 @@ int runSpan(const Options& o, std::istream& in, std::ostream& out, std::ostream&
   // The diagram first: when dot cannot draw it, the run fails before it has
   // answered, rather than after an answer that looks complete.
   if (!o.hasse.empty()) {
-    cli::writeHasse(o.hasse, format, cli::hasseDot(equ, s));
+    cli::writeHasse(o.hasse, format, hasseDot(equ, s));
     err << cli::kProgram << ": the Hasse diagram (" << s.size << " elements, " << s.covers.size()
         << " covering pairs) is in " << printable(o.hasse) << '\n';
   }

@@ -1,5 +1,5 @@
-// hasse.hpp - a sublattice's Hasse diagram as Graphviz DOT, written as it is
-// or drawn as SVG or PNG by Graphviz's `dot`.
+// hasse.hpp - a sublattice's Hasse diagram (equ::hasseDot) written as DOT as
+// it is, or drawn as SVG or PNG by Graphviz's `dot`.
 #pragma once
 
 #include <string>
@@ -14,10 +14,6 @@ enum class HasseFormat { Dot, Svg, Png };
 // any other name, for a name already taken (nothing is overwritten), and for
 // SVG or PNG when `dot` is not on the PATH. Checked before any closure.
 HasseFormat checkHasseTarget(const std::string& file);
-
-// The diagram: one node per element labelled in block notation, the members
-// filled, an edge for each covering pair, the least element at the bottom.
-std::string hasseDot(const Equ& equ, const Sublattice& lattice);
 
 // Creates file (never over an existing one) and writes the diagram there, in
 // the format its name asks for. When `dot` fails, the file is removed and

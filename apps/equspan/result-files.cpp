@@ -21,10 +21,6 @@ namespace equ::cli {
 
 namespace {
 
-constexpr std::string_view kSieveHeadingLead = "Non-antichain generating 4-element subset (";
-// printCode's layout: this many values a line, each followed by a blank.
-constexpr std::size_t kCodeValuesPerLine = 20;
-
 std::string quoted(const std::string& file) { return "\"" + printable(file) + "\""; }
 
 // A regular file's lines, any length, their ends (LF, CR LF) cut off.
@@ -90,23 +86,6 @@ bool digitRuns(std::string_view line, std::vector<std::int32_t>& values) {
     p = q;
   }
   return true;
-}
-
-std::string sieveHeading(std::int32_t count, std::int32_t inInput) {
-  return std::string(kSieveHeadingLead) + std::to_string(count) + "th); " + std::to_string(inInput) +
-         "th in the input file):";
-}
-
-// printCode's text of a code: its values (byte - 1) each followed by a blank,
-// twenty a line.
-std::vector<std::string> codeLines(const std::uint8_t* code, int width) {
-  std::vector<std::string> lines(1);
-  for (int i = 0; i < width; ++i) {
-    if (i > 0 && i % static_cast<int>(kCodeValuesPerLine) == 0) lines.emplace_back();
-    lines.back() += std::to_string(static_cast<int>(code[i]) - 1);
-    lines.back() += ' ';
-  }
-  return lines;
 }
 
 bool isBanner(std::string_view line) {
@@ -239,11 +218,12 @@ class Reader {
   void readSieveSet(std::string_view line, ListedSet& set) {
     set.kind = ListedSet::Kind::NonAntichain;
     if (!digitRuns(line, values_) || values_.size() != 3 || values_[0] != 4 ||
-        sieveHeading(values_[1], values_[2]) != line) {
+        sieveSetHeading(values_[1], values_[2]) != line) {
       refuse("is not of the form \"" + std::string(kSieveHeadingLead) + "cth); ith in the input file):\"");
     }
     const int width = equ_.codeWidth();
-    const std::size_t linesPerCode = (static_cast<std::size_t>(width) + kCodeValuesPerLine - 1) / kCodeValuesPerLine;
+    // Every code of the list takes as many lines as its first.
+    const std::size_t linesPerCode = codeLines(equ_.code(1), width).size();
     for (int member = 0; member < 4; ++member) {
       std::vector<std::string> written;
       std::vector<int> values;

@@ -6,8 +6,11 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "equspan/equ.hpp"
+#include "equspan/sublattice.hpp"
 #include "frontend/params.hpp"
 #include "frontend/program-info.hpp"
 #include "frontend/setup.hpp"
@@ -15,11 +18,11 @@
 #include "frontend/summary.hpp"
 #include "platform/exit-status.hpp"
 #include "partcore/fatal.hpp"
-#include "partcore/meet-join.hpp"
 #include "partcore/numbers.hpp"
 #include "partcore/result-line.hpp"
 #include "partcore/table-check.hpp"
 #include "partcore/table.hpp"
+#include "partcore/table-equ.hpp"
 
 namespace equ {
 
@@ -128,20 +131,12 @@ std::string scanFileNotice(const std::string& name, const ScanFileFacts& facts) 
   return {};
 }
 
-bool comparableCodes(const std::uint8_t* p, const std::uint8_t* q) {
-  PartitionCode m;
-  meet(p, q, m.data());
-  if (equalCodes(p, m.data())) return true;
-  return equalCodes(q, m.data());
-}
-
 namespace {
 
-bool isAntichain(const FourSet& set) {
+bool isAntichain(const Equ& equ, const FourSet& set) {
   static constexpr std::size_t kPairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
-  const PartitionTable& tab = table();
   for (const auto& pair : kPairs) {
-    if (comparableCodes(tab.code(set[pair[0]]), tab.code(set[pair[1]]))) return false;
+    if (comparable(equ, set[pair[0]], set[pair[1]])) return false;
   }
   return true;
 }
@@ -150,19 +145,20 @@ bool isAntichain(const FourSet& set) {
 // is not an antichain.
 class Sieve {
  public:
+  explicit Sieve(Equ equ) : equ_(std::move(equ)) {}
+
   void take(const FourSet& set) {
     Console& con = console();
     OutputFile& out = runFiles().output;
     const PartitionTable& tab = table();
     i_ = add64(i_, 1);
-    const bool antichain = isAntichain(set);
+    const bool antichain = isAntichain(equ_, set);
     if (i_ % 50 == 0) con.write(".");
     if (antichain) return;
     c_ = add64(c_, 1);
     out.line();
     con.line();
-    const std::string heading = "Non-antichain generating 4-element subset (" + std::to_string(c_) + "th); " +
-                                std::to_string(i_) + "th in the input file):";
+    const std::string heading = sieveSetHeading(c_, i_);
     out.line(heading);
     con.line(heading);
     for (const std::uint16_t index : set) {
@@ -199,6 +195,7 @@ class Sieve {
   }
 
  private:
+  Equ equ_;
   std::int64_t i_ = 0;  // sets read
   std::int64_t c_ = 0;  // non-antichains among them
 };
@@ -213,7 +210,7 @@ int runQuadspanSieve(int argc, const char* const* argv) {
   checkTable();
   const std::string base = paramText(1);
   const std::int64_t startMs = monotonicMillis();
-  Sieve sieve;
+  Sieve sieve(tableEqu());
   SummaryJson files = SummaryJson::array();
   SummaryJson notices = SummaryJson::array();
   SetOrder order;

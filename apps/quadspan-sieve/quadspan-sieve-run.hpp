@@ -49,8 +49,6 @@ ScanFileFacts readScanResult(TextReader& result, const std::string& name,
 // range (its range warning, or no report); empty for a whole scan.
 std::string scanFileNotice(const std::string& name, const ScanFileFacts& facts);
 
-// True when one of the two partitions refines the other.
-bool comparableCodes(const std::uint8_t* p, const std::uint8_t* q);
 
 // Runs the whole program; returns its exit status.
 int runQuadspanSieve(int argc, const char* const* argv);

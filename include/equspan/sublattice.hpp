@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,34 @@ std::int32_t spanSize(const Equ& equ, std::span<const std::int32_t> members);
 // set i, on up to `threads` threads. Every index is checked before any set
 // is closed.
 std::vector<std::int32_t> spanSizes(const Equ& equ, std::span<const std::int32_t> sets, int k, int threads = 1);
+
+// Whether x refines y (each block of x lies in a block of y; x <= y in
+// Equ(n)), and whether either refines the other. InputError for an index
+// outside 1..N.
+bool refines(const Equ& equ, std::int32_t x, std::int32_t y);
+bool comparable(const Equ& equ, std::int32_t x, std::int32_t y);
+
+// The Hasse diagram as Graphviz DOT text: one node per element, an edge for
+// each covering pair, the least element at the bottom. Needs the elements
+// and covers (span with SpanDetail::Hasse).
+enum class HasseLabels {
+  Partitions,  // block notation
+  Indices,     // list indices
+  Both,        // block notation above the index, a line break between
+};
+enum class HasseLook {
+  // Rounded boxes named p<index>, the members filled, a comment naming
+  // them, and from 200 elements on layout settings that keep dot fast
+  // (equspan span --hasse).
+  FilledMembers,
+  // Bare labels named by index, the members in bold boxes.
+  BoldMembers,
+};
+struct HasseDotOptions {
+  HasseLabels labels = HasseLabels::Partitions;
+  HasseLook look = HasseLook::FilledMembers;
+};
+std::string hasseDot(const Equ& equ, const Sublattice& lattice, const HasseDotOptions& options = {});
 
 // The comparable pairs (smaller, larger) among distinct members, ascending.
 std::vector<IndexPair> comparablePairs(const Equ& equ, std::span<const std::int32_t> members);
