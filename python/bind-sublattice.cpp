@@ -20,6 +20,24 @@ std::string describe(const PySublattice& s) {
          (s.data.generates ? " elements, all of " + equ : " elements") + ">";
 }
 
+// The library's writer, in the look of a notebook: bare labels, the
+// members in bold boxes.
+std::string toDot(PySublattice& s, const std::string& labels) {
+  equ::HasseDotOptions options;
+  options.look = equ::HasseLook::BoldMembers;
+  if (labels == "partitions") {
+    options.labels = equ::HasseLabels::Partitions;
+  } else if (labels == "indices") {
+    options.labels = equ::HasseLabels::Indices;
+  } else if (labels == "both") {
+    options.labels = equ::HasseLabels::Both;
+  } else {
+    throw py::value_error("labels is \"partitions\", \"indices\" or \"both\", not " +
+                          py::repr(py::str(labels)).cast<std::string>());
+  }
+  return equ::hasseDot(s.equ->equ, s.withHasse(), options);
+}
+
 }  // namespace
 
 void bindSublattice(py::module_& m) {
@@ -54,6 +72,10 @@ when first asked for.)doc")
           "The pairs (smaller, larger) of comparable members.")
       .def_property_readonly("comparable_pair_indices",
                              [](PySublattice& s) { return pairList(s.withHasse().comparablePairs); })
+      .def("to_dot", &toDot, py::arg("labels") = "partitions",
+           "The Hasse diagram in Graphviz's DOT language: the least element at the bottom, an edge for every "
+           "covering pair, the members drawn in bold boxes. labels: \"partitions\" (block notation), "
+           "\"indices\" (list indices) or \"both\". Render it with Graphviz (dot -Tsvg) or graphviz.Source.")
       .def("__len__", [](const PySublattice& s) { return s.data.size; })
       .def("__contains__", &holds, py::arg("partition"))
       .def("__repr__", &describe);

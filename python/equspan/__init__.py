@@ -81,38 +81,6 @@ Equ.__iter__ = _iter_equ
 _SVG_LIMIT = 200
 
 
-def _dot_text(text):
-    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
-
-
-def _to_dot(self, labels="partitions"):
-    """The Hasse diagram in Graphviz's DOT language: the least element at the
-    bottom, an edge for every covering pair, the members drawn in bold boxes.
-
-    labels: "partitions" (block notation), "indices" (list indices) or
-    "both". Render it with Graphviz (dot -Tsvg) or graphviz.Source.
-    """
-    if labels not in ("partitions", "indices", "both"):
-        raise ValueError('labels is "partitions", "indices" or "both", not %r' % (labels,))
-    equ = self.equ
-    members = set(self.member_indices)
-    lines = [
-        "digraph sublattice {",
-        "  rankdir=BT;",
-        '  node [shape=plaintext, fontname="Helvetica"];',
-        "  edge [dir=none];",
-    ]
-    for i in self.element_indices:
-        text = str(equ[i])
-        label = {"partitions": text, "indices": str(i), "both": "%s\\n%d" % (text, i)}[labels]
-        style = ", shape=box, style=bold" if i in members else ""
-        lines.append("  %d [label=%s%s];" % (i, _dot_text(label), style))
-    for lower, upper in self.cover_indices:
-        lines.append("  %d -> %d;" % (lower, upper))
-    lines.append("}")
-    return "\n".join(lines) + "\n"
-
-
 def _repr_svg(self):
     # Jupyter calls this to draw the sublattice; None falls back to the text.
     if self.size > _SVG_LIMIT or self.size == 0:
@@ -147,7 +115,6 @@ def _iter_sublattice(self):
     return iter(self.elements)
 
 
-Sublattice.to_dot = _to_dot
 Sublattice._repr_svg_ = _repr_svg
 Sublattice.to_networkx = _to_networkx
 Sublattice.__iter__ = _iter_sublattice
