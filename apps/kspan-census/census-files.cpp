@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "apps/kspan-census/census-io.hpp"
+#include "partcore/summary-file.hpp"
 
 namespace equ {
 
@@ -17,8 +18,20 @@ std::string journalNameFor(const std::string& listName, const std::string& summa
 
 void claimFiles(const Options& o, const std::string& journalName, JournalFile& journal) {
   if (!o.summary.empty()) {
-    if (fileExists(o.summary)) reportFatal("the summary file " + shownName(o.summary) + " exists; it is never overwritten");
-    checkCreatable(o.summary, "the summary file");
+    const SummaryNameCheck check = checkSummaryFile(o.summary);
+    const std::string cannot = "the summary file " + shownName(o.summary) + " cannot be created: ";
+    switch (check.problem) {
+      case SummaryNameProblem::None:
+        break;
+      case SummaryNameProblem::Exists:
+        reportFatal("the summary file " + shownName(o.summary) + " exists; it is never overwritten");
+      case SummaryNameProblem::FolderMissing:
+        reportFatal(cannot + "its folder does not exist");
+      case SummaryNameProblem::FolderDenied:
+        reportFatal(cannot + "its folder may not be written");
+      case SummaryNameProblem::Other:
+        reportFatal(cannot + std::string(refusalText(check.refusal)));
+    }
   }
   if (fileExists(journalName) && !o.resume) {
     reportFatal("the journal " + shownName(journalName) + " exists: --resume continues it");

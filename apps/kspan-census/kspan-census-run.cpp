@@ -18,6 +18,7 @@
 #include "partcore/census-journal.hpp"
 #include "partcore/fatal.hpp"
 #include "partcore/reader.hpp"
+#include "partcore/summary-file.hpp"
 #include "partcore/table-check.hpp"
 #include "partcore/table-equ.hpp"
 #include "partcore/table.hpp"
@@ -68,12 +69,13 @@ int finishRun(const CensusFigures& f, const Options& o, std::int64_t start, std:
          << (resumed > 0 ? " (this run; " + std::to_string(resumed) + " units came from the journal)" : "") << "\n";
   report.send();
   if (!o.summary.empty()) {
-    OutputFile out;
-    if (!out.createExclusive(o.summary)) {
+    const SummaryWrite written = writeSummaryFile(o.summary, summaryJson(f, o, seconds, resumed, units));
+    if (written.outcome == SummaryWritten::Exists) {
       reportFatal("the summary file " + shownName(o.summary) + " exists; it is never overwritten");
     }
-    out.write(summaryJson(f, o, seconds, resumed, units).dump(2) + "\n");
-    out.close();
+    if (written.outcome == SummaryWritten::Failed) {
+      reportPlatformError(written.error + ": the summary file " + shownName(o.summary) + " was not written");
+    }
   }
   return kExitOk;
 }

@@ -20,6 +20,7 @@
 #include "src/engine.hpp"
 #include "support/fake-console.hpp"
 #include "support/pty-harness.hpp"
+#include "support/small-disk.hpp"
 #include "tools/partgen/partgen.hpp"
 
 namespace equ {
@@ -545,6 +546,21 @@ TEST_F(CensusRun, ProcessFailuresAreErrorStops) {
     EXPECT_NE(dir.read("err.txt").find(std::string("kspan-census: platform error: ") + c.message), std::string::npos)
         << dir.read("err.txt");
   }
+}
+
+// A summary that cannot be finished leaves no file, empty or partial: here
+// the journal takes one page of the disk and the summary gets one of its two.
+TEST_F(CensusRun, AFullDiskLeavesNoSummary) {
+  const SmallDisk disk(8192);
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+  const std::string name = disk.file("s.json");
+  const Outcome r = run(dir, {"p5.txt", "3", "--summary=" + name});
+  EXPECT_EQ(r.status, 217);
+  EXPECT_NE(r.err.find("kspan-census: platform error: Disk Full: the summary file \"" + name + "\" was not written"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(name));
+  EXPECT_NE(r.out.find("kspan-census of p5.txt"), std::string::npos) << "the report comes first";
 }
 
 // A journal name taken by a FIFO or a folder: refused at once, with its own
