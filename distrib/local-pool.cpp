@@ -77,16 +77,16 @@ void LocalPool::loop(std::shared_ptr<Shared> shared, int worker) {
       ++shared->busy;
     }
     try {
-      c.bytes = shared->run(c.id, worker);
+      c.result = shared->run(c.id, worker);
     } catch (const std::bad_alloc&) {
       c.failed = true;
-      c.bytes = std::string(kUnitOutOfMemory);
+      c.failure = std::string(kUnitOutOfMemory);
     } catch (const std::exception& e) {
       c.failed = true;
-      c.bytes = e.what();
+      c.failure = e.what();
     } catch (...) {
       c.failed = true;
-      c.bytes = "an unknown exception";
+      c.failure = "an unknown exception";
     }
     {
       std::lock_guard<std::mutex> lock(shared->mutex);

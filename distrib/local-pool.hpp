@@ -26,7 +26,8 @@ class LocalPool {
   struct Completion {
     std::int64_t id = 0;
     bool failed = false;
-    std::string bytes;  // the unit's result, or the failure's message
+    UnitResult result;    // what run returned
+    std::string failure;  // why it failed
   };
 
   // Starts up to `threads` threads through the checked thread start: a

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <any>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -54,10 +55,11 @@ std::string failureText(int rank, std::int64_t id, const std::string& what) {
 }
 
 // The messages between rank 0 and the others. A result carries its unit id
-// (8 bytes, the ranks share one byte order) before the caller's bytes.
+// (8 bytes, the ranks share one byte order) before the caller's encoding of
+// it; results of rank 0's own threads never become bytes.
 enum Tag : int {
   kTagReady = 1,     // -> 0: int32 number of units it holds at once (slots)
-  kTagResult = 2,    // -> 0: id, bytes
+  kTagResult = 2,    // -> 0: id, encoded result
   kTagFailed = 3,    // -> 0: id, message
   kTagStopping = 4,  // -> 0: a stop of the sender's own, or its answer to a stop
   kTagAssign = 5,    // 0 ->: id, or kNoUnit: no unit left for that slot
@@ -145,7 +147,7 @@ struct Peer {
 };
 
 UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, const UnitDone& done,
-                        const UnitsOptions& options) {
+                        const UnitCodec& codec, const UnitsOptions& options) {
   UnitsOutcome out;
   const bool inOrder = options.handOut == HandOut::InOrder;
   UnitLedger ledger(units, options.handOut);
@@ -158,7 +160,7 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
   // In order: the results that finished before their turn, by id, with the
   // rank that computed them (the ledger has them held until done takes them),
   // and the computing threads of the group, which set how far ahead units go out.
-  std::map<std::int64_t, std::pair<int, std::string>> early;
+  std::map<std::int64_t, std::pair<int, UnitResult>> early;
   std::size_t groupThreads = static_cast<std::size_t>(threads);
   // Ranks with a thread (rank 0) or a slot (the others) free for a unit, first
   // come first served: in order, the window may hold them back a while.
@@ -208,9 +210,9 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
     waiting.push_back(rank);
     serve();
   };
-  auto pass = [&](int rank, std::int64_t id, std::string_view bytes) {
+  auto pass = [&](int rank, std::int64_t id, UnitResult& result) {
     try {
-      done(id, bytes);
+      done(id, std::move(result));
     } catch (const std::exception& e) {
       beginStop(UnitsEnd::Failed, "unit " + std::to_string(id) + " from rank " + std::to_string(rank) + ": " + e.what());
       return false;
@@ -219,16 +221,19 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
     ++out.finished;
     return true;
   };
-  // A result from rank; false when it breaks the protocol (the rank gets no
-  // next unit then).
-  auto accept = [&](int rank, std::int64_t id, std::string bytes) {
-    if (!ledger.holds(rank, id) || early.count(id) != 0) {
-      beginStop(UnitsEnd::Failed, "rank " + std::to_string(rank) + " sent a result for unit " + std::to_string(id) +
-                                      ", which it did not hold");
-      return false;
-    }
-    if (!inOrder) return pass(rank, id, bytes);
-    early.emplace(id, std::make_pair(rank, std::move(bytes)));
+  // Whether rank may deliver a result for id; a result it does not hold
+  // breaks the protocol (the rank gets no next unit then).
+  auto mayDeliver = [&](int rank, std::int64_t id) {
+    if (ledger.holds(rank, id) && early.count(id) == 0) return true;
+    beginStop(UnitsEnd::Failed, "rank " + std::to_string(rank) + " sent a result for unit " + std::to_string(id) +
+                                    ", which it did not hold");
+    return false;
+  };
+  // A result from rank; false when the run cannot take it.
+  auto accept = [&](int rank, std::int64_t id, UnitResult result) {
+    if (!mayDeliver(rank, id)) return false;
+    if (!inOrder) return pass(rank, id, result);
+    early.emplace(id, std::make_pair(rank, std::move(result)));
     while (!stopping && static_cast<std::size_t>(out.finished) < ledger.handedOut()) {
       const auto next = early.find(ledger.at(static_cast<std::size_t>(out.finished)));
       if (next == early.end()) break;
@@ -245,9 +250,9 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
     for (LocalPool::Completion& c : pool.takeCompleted()) {
       progress = true;
       if (c.failed) {
-        if (!stopping) out.outOfMemory = c.bytes == kUnitOutOfMemory;
-        beginStop(UnitsEnd::Failed, failureText(0, c.id, c.bytes));
-      } else if (accept(0, c.id, std::move(c.bytes)) && !stopping) {
+        if (!stopping) out.outOfMemory = c.failure == kUnitOutOfMemory;
+        beginStop(UnitsEnd::Failed, failureText(0, c.id, c.failure));
+      } else if (accept(0, c.id, std::move(c.result)) && !stopping) {
         give(0);
       }
     }
@@ -267,12 +272,19 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
           }
           break;
         }
-        case kTagResult:
-          if (accept(r, idOf(body), std::string(body.substr(std::min(body.size(), sizeof(std::int64_t))))) &&
-              !stopping) {
-            give(r);
+        case kTagResult: {
+          const std::int64_t id = idOf(body);
+          if (!mayDeliver(r, id)) break;
+          UnitResult result;
+          try {
+            result = codec.decode(id, body.substr(std::min(body.size(), sizeof(std::int64_t))));
+          } catch (const std::exception& e) {
+            beginStop(UnitsEnd::Failed, "unit " + std::to_string(id) + " from rank " + std::to_string(r) + ": " + e.what());
+            break;
           }
+          if (accept(r, id, std::move(result)) && !stopping) give(r);
           break;
+        }
         case kTagFailed: {
           const std::string what(body.substr(std::min(body.size(), sizeof(std::int64_t))));
           if (!stopping) out.outOfMemory = what == kUnitOutOfMemory;
@@ -324,9 +336,14 @@ UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, 
 
 // Every rank but 0: asks for one unit per thread, returns each result and is
 // given the next unit in the answer, until rank 0 has none left.
-UnitsOutcome work(const UnitRun& run, const UnitsOptions& options) {
+UnitsOutcome work(const UnitRun& run, const UnitCodec& codec, const UnitsOptions& options) {
   UnitsOutcome out;
-  LocalPool pool(threadsOf(options), run);
+  // Encoded on the computing thread, beside the computing, so that the
+  // calling thread only sends.
+  const UnitRun runEncoded = [run, encode = codec.encode](std::int64_t id, int worker) -> UnitResult {
+    return encode(id, run(id, worker));
+  };
+  LocalPool pool(threadsOf(options), runEncoded);
   const int threads = pool.size();
   const std::int32_t slots = threads + std::max(options.prefetch, 0);
   std::string ready(sizeof slots, '\0');
@@ -350,7 +367,8 @@ UnitsOutcome work(const UnitRun& run, const UnitsOptions& options) {
     bool progress = false;
     for (LocalPool::Completion& c : pool.takeCompleted()) {
       progress = true;
-      send(0, c.failed ? kTagFailed : kTagResult, idBytes(c.id) + c.bytes);
+      send(0, c.failed ? kTagFailed : kTagResult,
+           idBytes(c.id) + (c.failed ? c.failure : std::any_cast<const std::string&>(c.result)));
     }
     bool stopped = false;
     while (std::optional<Message> m = receive()) {
@@ -453,8 +471,11 @@ void leaveProcess(int status) {
 }
 
 UnitsOutcome runUnits(const std::vector<WorkUnit>& units, const UnitRun& run, const UnitDone& done,
-                      const UnitsOptions& options) {
-  return group.mpi && group.rank != 0 ? work(run, options) : coordinate(units, run, done, options);
+                      const UnitCodec& codec, const UnitsOptions& options) {
+  if (group.size > 1 && (!codec.encode || !codec.decode)) {
+    throw std::logic_error("units over several processes need a codec for their results");
+  }
+  return group.mpi && group.rank != 0 ? work(run, codec, options) : coordinate(units, run, done, codec, options);
 }
 
 }  // namespace equ

@@ -3,6 +3,7 @@
 // others only compute. A run without mpirun is the group of one process, with the same books.
 #pragma once
 
+#include <any>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -108,13 +109,30 @@ struct UnitsOutcome {
 // What a computing thread reports for a unit that ran out of memory.
 inline constexpr std::string_view kUnitOutOfMemory = "Not enough memory";
 
+// A unit's result, a value of the caller's own type. Within a process it goes
+// from the computing thread to done as it is: turning it into bytes and back
+// would cost a share of the run for nothing. Only a result that crosses to
+// rank 0 from another rank travels as bytes (UnitCodec).
+using UnitResult = std::any;
+
 // Computes one unit; runs on any thread of any rank, worker = 0 .. threads - 1.
-// The bytes are opaque here (the caller's serialized counts).
-using UnitRun = std::function<std::string(std::int64_t id, int worker)>;
-// Receives a finished unit's bytes, on rank 0's calling thread, in the order
-// the units finish (HandOut::InOrder: in the order of the list). An exception
-// it throws fails the run (the unit counts as not finished).
-using UnitDone = std::function<void(std::int64_t id, std::string_view bytes)>;
+using UnitRun = std::function<UnitResult(std::int64_t id, int worker)>;
+// Receives a finished unit's result (it may move from it), on rank 0's
+// calling thread, in the order the units finish (HandOut::InOrder: in the
+// order of the list). An exception it throws fails the run (the unit counts
+// as not finished).
+using UnitDone = std::function<void(std::int64_t id, UnitResult&& result)>;
+
+// A result as bytes between ranks, used under mpirun with more than one
+// process and never otherwise. encode runs on the computing thread of the rank
+// that computed the unit, decode on rank 0's calling thread; decode throws
+// when the bytes are not a result of that unit (damaged on the way), which
+// fails the run as an exception from done does. The ranks share one build,
+// so the bytes need be understood by this build alone.
+struct UnitCodec {
+  std::function<std::string(std::int64_t id, const UnitResult& result)> encode;
+  std::function<UnitResult(std::int64_t id, std::string_view bytes)> decode;
+};
 
 struct UnitsOptions {
   int threads = 0;  // computing threads on this process; 0: usableCpuCount()
@@ -145,9 +163,10 @@ struct UnitsOptions {
 // their units from rank 0. After Complete every thread has ended; after
 // Stopped or Failed threads may still be computing abandoned units: end the
 // process with leaveProcess. A unit's run that throws fails the run, with its
-// message and the unit id in outcome.message.
+// message and the unit id in outcome.message. Every rank passes the same
+// codec; a group of more than one process without one is a logic_error.
 UnitsOutcome runUnits(const std::vector<WorkUnit>& units, const UnitRun& run, const UnitDone& done,
-                      const UnitsOptions& options);
+                      const UnitCodec& codec, const UnitsOptions& options);
 
 // "rank 1: unit 17; rank 2: units 4, 9" - the lost units in one line.
 std::string describeLost(const std::vector<LostUnit>& lost);

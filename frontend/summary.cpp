@@ -1,4 +1,4 @@
-// summary.cpp - the JSON summary of a run.
+// summary.cpp - the JSON summary of a run, in the console programs' words.
 #include "frontend/summary.hpp"
 
 #include <string>
@@ -14,29 +14,30 @@ bool summaryWanted() { return !params().summaryFile.empty(); }
 void checkSummaryName() {
   if (!summaryWanted()) return;
   const std::string& name = params().summaryFile;
-  if (nameExists(name)) {
-    fatalError("The summary file " + printable(name) + " exists already; name one that does not.");
-  }
-  // A folder that is missing or may not be written would only show at the
-  // end of the run, with everything computed and the summary lost.
-  const FileRefusal refusal = creatableFile(name);
-  if (refusal == FileRefusal::Missing) {
-    fatalError("The summary file " + printable(name) + " cannot be created: its folder does not exist.");
-  } else if (refusal == FileRefusal::Denied) {
-    fatalError("The summary file " + printable(name) + " cannot be created: its folder may not be written.");
-  } else if (refusal != FileRefusal::None) {
-    fatalError("The summary file " + printable(name) + " " + std::string(refusalText(refusal)) + ".");
+  const SummaryNameCheck check = checkSummaryFile(name);
+  switch (check.problem) {
+    case SummaryNameProblem::None:
+      return;
+    case SummaryNameProblem::Exists:
+      fatalError("The summary file " + printable(name) + " exists already; name one that does not.");
+    case SummaryNameProblem::FolderMissing:
+      fatalError("The summary file " + printable(name) + " cannot be created: its folder does not exist.");
+    case SummaryNameProblem::FolderDenied:
+      fatalError("The summary file " + printable(name) + " cannot be created: its folder may not be written.");
+    case SummaryNameProblem::Other:
+      fatalError("The summary file " + printable(name) + " " + std::string(refusalText(check.refusal)) + ".");
   }
 }
 
 void writeSummary(const SummaryJson& summary) {
   const std::string& name = params().summaryFile;
-  OutputFile file;
-  if (!file.createExclusive(name)) {
+  const SummaryWrite written = writeSummaryFile(name, summary);
+  if (written.outcome == SummaryWritten::Exists) {
     fatalError("The summary file " + printable(name) + " appeared during the run; the summary was not written.");
   }
-  file.write(summary.dump(2) + "\n");
-  file.close();
+  if (written.outcome == SummaryWritten::Failed) {
+    errorStop(written.error + ": the summary file " + printable(name) + " was not written");
+  }
 }
 
 }  // namespace equ

@@ -4,13 +4,9 @@
 // The text files and the console are the same with or without it.
 #pragma once
 
-#include <cstdint>
-#include <nlohmann/json.hpp>
-
+#include "partcore/summary-file.hpp"
 
 namespace equ {
-
-using SummaryJson = nlohmann::ordered_json;
 
 // True when the run was given --summary=FILE.
 bool summaryWanted();
@@ -18,7 +14,8 @@ bool summaryWanted();
 // so a long run never ends unable to write it.
 void checkSummaryName();
 
-// Creates the summary file exclusively and writes the object to it.
+// Creates the summary file exclusively and writes the object to it; a write
+// that fails (a full disk) leaves no file and is the error stop, naming it.
 void writeSummary(const SummaryJson& summary);
 
 }  // namespace equ

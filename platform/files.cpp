@@ -156,4 +156,29 @@ bool nameExists(const std::string& name) {
   return ::lstat(name.c_str(), &st) == 0;
 }
 
+int createWholeFile(const std::string& name, std::string_view bytes) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  int err = 0;
+  for (std::size_t done = 0; err == 0 && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n >= 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (errno != EINTR) {
+      err = errno;
+    }
+  }
+  // Some file systems report a full disk only when the data goes out.
+  if (err == 0 && ::fdatasync(fd) != 0 && errno != EINVAL) err = errno;
+  struct stat mine {};
+  const bool known = ::fstat(fd, &mine) == 0;
+  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  // Only the file created here: not one put under its name meanwhile.
+  struct stat now {};
+  if (err != 0 && known && ::lstat(name.c_str(), &now) == 0 && now.st_dev == mine.st_dev && now.st_ino == mine.st_ino) {
+    ::unlink(name.c_str());
+  }
+  return err;
+}
+
 }  // namespace equ

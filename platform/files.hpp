@@ -160,6 +160,11 @@ void removeFile(const std::string& name);
 bool canOpenForReading(const std::string& name);
 // True when anything at all has that name, even if it cannot be read.
 bool nameExists(const std::string& name);
+// Creates name, which must not exist yet, holding exactly bytes, synced to
+// the disk: 0, or the errno of the step that failed (EEXIST: the name was
+// taken). A file that could not be finished (a full disk) is removed, so that
+// no empty or partial file takes the name and looks like a result.
+int createWholeFile(const std::string& name, std::string_view bytes);
 // Whether a file of that name could be created now: its folder exists and
 // may be written (Missing, Denied otherwise), the name is not too long.
 // Checked before a run computes, so that a result is never lost at its end

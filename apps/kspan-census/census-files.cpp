@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "apps/kspan-census/census-io.hpp"
+#include "partcore/summary-file.hpp"
 
 namespace equ {
 
@@ -16,14 +17,29 @@ std::string journalNameFor(const std::string& listName, const std::string& summa
 }
 
 void claimFiles(const Options& o, const std::string& journalName, JournalFile& journal) {
+  const bool journalExists = fileExists(journalName);
   if (!o.summary.empty()) {
-    if (fileExists(o.summary)) reportFatal("the summary file " + shownName(o.summary) + " exists; it is never overwritten");
-    checkCreatable(o.summary, "the summary file");
+    const SummaryNameCheck check = checkSummaryFile(o.summary);
+    const std::string cannot = "the summary file " + shownName(o.summary) + " cannot be created: ";
+    switch (check.problem) {
+      case SummaryNameProblem::None:
+        break;
+      case SummaryNameProblem::Exists:
+        // The same command again after a finished run: its summary is kept
+        // (finishRun), and a journal not finished is refused for itself.
+        if (journalExists && !o.resume) break;
+        reportFatal("the summary file " + shownName(o.summary) + " exists; it is never overwritten");
+      case SummaryNameProblem::FolderMissing:
+        reportFatal(cannot + "its folder does not exist");
+      case SummaryNameProblem::FolderDenied:
+        reportFatal(cannot + "its folder may not be written");
+      case SummaryNameProblem::Other:
+        reportFatal(cannot + std::string(refusalText(check.refusal)));
+    }
   }
-  if (fileExists(journalName) && !o.resume) {
-    reportFatal("the journal " + shownName(journalName) + " exists: --resume continues it");
-  }
-  if (o.resume && fileExists(journalName)) {
+  // Without --resume a journal is taken too, and read: one whose units are all
+  // finished gives its figures again, any other is refused (openRunFiles).
+  if (journalExists) {
     const FileRefusal refusal = journal.openExisting(journalName);
     if (refusal != FileRefusal::None) {
       reportFatal("cannot resume from " + shownName(journalName) + ": it " + std::string(refusalText(refusal)));
@@ -42,7 +58,10 @@ JournalPlan planJournal(const Options& o, const std::string& name, bool readAll)
   p.name = name;
   p.method = methodOf(o.method);
   p.exists = fileExists(name);
-  if (!p.exists || (!o.resume && o.check == 0)) return p;
+  // Without --resume the other ranks never read it: rank 0 may be creating
+  // it this moment, and from a journal it goes on from without --resume (a
+  // finished one) it hands out no unit.
+  if (!p.exists || (!o.resume && o.check == 0 && !readAll)) return p;
   const std::string bytes = readWhole(name, "the journal");
   if (!journalFormatOf(bytes, p.format, p.method)) {
     reportFatal("cannot " + std::string(o.check > 0 ? "check " : "resume from ") + shownName(name) +
@@ -79,6 +98,13 @@ void openRunFiles(const Options& o, const CatalogueFilter* filter, CatalogueSele
     }
     const JournalContents j = readJournal(plan.bytes, header, catalogueStart, catalogueSize);
     if (!j.error.empty()) reportFatal("cannot resume from " + shownName(plan.name) + ": " + j.error);
+    // Before anything is changed: a journal with units to do is continued
+    // only when asked for.
+    if (!o.resume && j.doneCount < units) {
+      reportFatal("the journal " + shownName(plan.name) + " exists and is not finished (" +
+                  std::to_string(j.doneCount) + " of " + std::to_string(units) +
+                  " units): --resume continues it, or remove it to start afresh");
+    }
     if (j.droppedLast) {
       std::cerr << kProgram << ": the last record of " << shownName(plan.name) << " was damaged and is dropped" << std::endl;
     }
@@ -110,7 +136,12 @@ void openRunFiles(const Options& o, const CatalogueFilter* filter, CatalogueSele
     files.total = j.total;
     files.done = j.done;
     files.resumed = j.doneCount;
-    std::cerr << kProgram << ": resuming, " << files.resumed << " of " << units << " units done" << std::endl;
+    if (o.resume) {
+      std::cerr << kProgram << ": resuming, " << files.resumed << " of " << units << " units done" << std::endl;
+    } else {
+      std::cerr << kProgram << ": the journal " << shownName(plan.name)
+                << " holds every unit: the figures come from it" << std::endl;
+    }
   } else {
     if (filter != nullptr) {
       if (!catalogue.createExclusive(o.catalogue)) {

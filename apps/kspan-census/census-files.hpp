@@ -19,19 +19,20 @@ namespace equ {
 std::string journalNameFor(const std::string& listName, const std::string& summary, std::int32_t k);
 
 // Before anything is computed: the files a run writes have a place to go and
-// overwrite nothing, and a journal to go on from is taken. It is taken at
+// overwrite nothing, and a journal to go on from is taken (without --resume
+// too: a finished one gives its figures again, and keeps its summary). It is taken at
 // once and held to the end: a second run on the same journal (a --resume
 // beside a live run, one process beside an mpirun) would tear its lines. A
 // --check only reads and takes no lock.
 void claimFiles(const Options& o, const std::string& journalName, JournalFile& journal);
 
 // How the run meets its journal: its format and method, read from the
-// journal's first line when the run goes on from one (every rank reads it,
-// so that all build the same units).
+// journal's first line when the run goes on from one (with --resume every
+// rank reads it, so that all build the same units).
 struct JournalPlan {
   std::string name;
   bool exists = false;
-  std::string bytes;  // the whole journal, for --resume and --check (rank 0)
+  std::string bytes;  // the whole journal, when there is one (rank 0)
   int format = kJournalFormat;
   CensusMethod method = CensusMethod::Orbits;
 };
@@ -48,7 +49,8 @@ struct CensusStart {
 };
 
 // Continues the journal (and the catalogue) of plan, or creates them; any
-// refusal is the error stop. selection: the catalogue's, when there is one.
+// refusal is the error stop, and so is, without --resume, a journal with
+// units still to do. selection: the catalogue's, when there is one.
 void openRunFiles(const Options& o, const CatalogueFilter* filter, CatalogueSelection* selection, JournalFile& journal,
                   const JournalPlan& plan, const JournalHeader& header, std::int64_t units, CensusStart& files);
 

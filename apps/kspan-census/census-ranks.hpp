@@ -31,6 +31,12 @@ UnitsOutcome runCensusUnits(const CensusUnits& census, const std::vector<std::in
                             const std::atomic<bool>& stop, const CatalogueFilter* catalogue,
                             const CensusDeliver& deliver);
 
+// A unit's counts (and candidates) as bytes between ranks: its journal record,
+// whose checksum decode checks, then the candidates' lines. N: the table's
+// size; catalogued: whether rank 0 takes candidates (bytes with candidates
+// are damaged otherwise).
+UnitCodec censusCodec(std::int32_t N, bool catalogued);
+
 // Every other rank: computes the units rank 0 hands it until none is left.
 // Returns the exit status after a complete run; ends the process after a stop.
 int runCensusWorker(const CensusUnits& census, int threads, const std::atomic<bool>& stop);

@@ -18,6 +18,7 @@
 #include "partcore/census-journal.hpp"
 #include "partcore/fatal.hpp"
 #include "partcore/reader.hpp"
+#include "partcore/summary-file.hpp"
 #include "partcore/table-check.hpp"
 #include "partcore/table-equ.hpp"
 #include "partcore/table.hpp"
@@ -57,7 +58,10 @@ void loadList(const Options& o) {
 }
 
 // The figures after the last unit: the report, and the summary when asked for.
-int finishRun(const CensusFigures& f, const Options& o, std::int64_t start, std::int64_t resumed, std::int64_t units) {
+// rerun: the figures of a finished journal given again, whose summary, if the
+// first run wrote it, is left as it is.
+int finishRun(const CensusFigures& f, const Options& o, std::int64_t start, std::int64_t resumed, std::int64_t units,
+              bool rerun) {
   if (!f.failedCheck.empty()) reportFatal("self-check failed: " + f.failedCheck);
   const double seconds = static_cast<double>(monotonicMillis() - start) / 1000.0;
   const ProcessGroup& group = processGroup();
@@ -67,13 +71,16 @@ int finishRun(const CensusFigures& f, const Options& o, std::int64_t start, std:
          << (group.size > 1 ? " on each of " + std::to_string(group.size) + " processes" : "")
          << (resumed > 0 ? " (this run; " + std::to_string(resumed) + " units came from the journal)" : "") << "\n";
   report.send();
-  if (!o.summary.empty()) {
-    OutputFile out;
-    if (!out.createExclusive(o.summary)) {
+  if (rerun && !o.summary.empty() && fileExists(o.summary)) {
+    std::cerr << kProgram << ": the summary file " << shownName(o.summary) << " exists; it is left as it is" << std::endl;
+  } else if (!o.summary.empty()) {
+    const SummaryWrite written = writeSummaryFile(o.summary, summaryJson(f, o, seconds, resumed, units));
+    if (written.outcome == SummaryWritten::Exists) {
       reportFatal("the summary file " + shownName(o.summary) + " exists; it is never overwritten");
     }
-    out.write(summaryJson(f, o, seconds, resumed, units).dump(2) + "\n");
-    out.close();
+    if (written.outcome == SummaryWritten::Failed) {
+      reportPlatformError(written.error + ": the summary file " + shownName(o.summary) + " was not written");
+    }
   }
   return kExitOk;
 }
@@ -146,7 +153,7 @@ int runCensus(const CensusUnits& census, const Options& o, const CatalogueFilter
                  : spread.outOfMemory          ? kExitPlatformError
                                                : kExitFatal);
   }
-  return finishRun(census.figures(total), o, start, resumed, units);
+  return finishRun(census.figures(total), o, start, resumed, units, plan.exists && !o.resume);
 }
 
 }  // namespace

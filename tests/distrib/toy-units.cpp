@@ -1,10 +1,12 @@
 // toy-units.cpp - a tiny census for the tests of runUnits under mpirun: unit i is worth 7 i^2 + 3,
 // rank 0 keeps a journal of finished units and prints the total; faults on request.
 //   toy-units <units> [--threads=K] [--sleep-ms=M] [--journal=FILE] [--resume]
-//             [--die-rank=R --die-after=K] [--fail-unit=X] [--grace-ms=G]
+//             [--die-rank=R --die-after=K] [--fail-unit=X] [--grace-ms=G] [--garble-rank=R]
 #include <unistd.h>
 
+#include <any>
 #include <atomic>
+#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
   const auto dieRank = option(argc, argv, "--die-rank", -1);
   const auto dieAfter = option(argc, argv, "--die-after", 0);
   const auto failUnit = option(argc, argv, "--fail-unit", -1);
+  const auto garbleRank = option(argc, argv, "--garble-rank", -1);
   const std::string journalName = textOption(argc, argv, "--journal");
   const bool resume = !textOption(argc, argv, "--resume").empty();
 
@@ -67,7 +70,21 @@ int main(int argc, char** argv) {
     }
     if (id == failUnit) throw std::runtime_error("no value for this unit");
     if (sleepMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
-    return std::to_string(7 * id * id + 3);
+    return UnitResult(7 * id * id + 3);
+  };
+  // A value crosses between ranks as its decimal digits; a garbling rank
+  // sends what no decode takes.
+  UnitCodec codec;
+  codec.encode = [&](std::int64_t, const UnitResult& value) {
+    return group.rank == garbleRank ? std::string("garbled") : std::to_string(std::any_cast<std::int64_t>(value));
+  };
+  codec.decode = [](std::int64_t, std::string_view bytes) {
+    std::int64_t value = 0;
+    const auto r = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
+    if (r.ec != std::errc() || r.ptr != bytes.data() + bytes.size()) {
+      throw std::runtime_error("not a value: \"" + std::string(bytes) + "\"");
+    }
+    return UnitResult(value);
   };
 
   std::vector<WorkUnit> units;
@@ -92,10 +109,11 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const UnitDone done = [&](std::int64_t id, std::string_view bytes) {
-    total += std::stoll(std::string(bytes));
+  const UnitDone done = [&](std::int64_t id, UnitResult&& result) {
+    const std::int64_t value = std::any_cast<std::int64_t>(result);
+    total += value;
     if (journal != nullptr) {
-      std::fprintf(journal, "%lld %s\n", static_cast<long long>(id), std::string(bytes).c_str());
+      std::fprintf(journal, "%lld %lld\n", static_cast<long long>(id), static_cast<long long>(value));
       std::fflush(journal);
     }
   };
@@ -103,7 +121,7 @@ int main(int argc, char** argv) {
   options.threads = static_cast<int>(option(argc, argv, "--threads", 0));
   options.stop = &stopFlag;
   options.stopGrace = std::chrono::milliseconds(option(argc, argv, "--grace-ms", 300));
-  const UnitsOutcome outcome = runUnits(units, run, done, options);
+  const UnitsOutcome outcome = runUnits(units, run, done, codec, options);
   if (journal != nullptr) std::fclose(journal);
   if (outcome.end != UnitsEnd::Complete) {
     if (group.rank == 0) std::cerr << "toy-units: " << describeOutcome(outcome) << std::endl;

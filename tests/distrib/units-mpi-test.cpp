@@ -1,6 +1,7 @@
 // units-mpi-test.cpp - runUnits under mpirun with toy-units: every unit once for any number of ranks
 // and threads, a rank that dies or a SIGTERM ends the run naming the lost units, and a resumed
-// run (with another number of ranks) ends with the figures of an uninterrupted one.
+// run (with another number of ranks) ends with the figures of an uninterrupted one; results that
+// arrive damaged fail the run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -127,6 +128,16 @@ TEST_F(UnitsOverMpi, AUnitThatFailsOnAnotherRankEndsTheRunWithItsMessage) {
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_TRUE(std::regex_search(r.output, std::regex(R"(toy-units: unit 4 failed on rank \d: no value for this unit)")))
       << r.output;
+}
+
+// Bytes from another rank that do not decode are never passed on as a result.
+TEST_F(UnitsOverMpi, AResultThatArrivesDamagedEndsTheRunNamingItsUnitAndRank) {
+  const test::PlainRun r = toy(3, std::to_string(kUnits) + " --journal=j.txt --threads=1 --garble-rank=2");
+  EXPECT_EQ(r.status, 1) << r.output;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.output, m, std::regex(R"(toy-units: unit (\d+) from rank 2: not a value: "garbled")")))
+      << r.output;
+  EXPECT_EQ(journal().count(std::stoll(m[1])), 0u);
 }
 
 }  // namespace

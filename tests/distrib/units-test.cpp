@@ -7,6 +7,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <any>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -49,6 +50,18 @@ TEST(UnitsText, NamesLostUnitsAndSilentRanks) {
             "units not finished: rank 0: unit 3; rank 1: unit 17");
 }
 
+// Within one process a result goes to done as it is, never through bytes.
+UnitCodec unusedCodec() {
+  return {[](std::int64_t id, const UnitResult&) {
+            ADD_FAILURE() << "unit " << id << " encoded within one process";
+            return std::string();
+          },
+          [](std::int64_t id, std::string_view) {
+            ADD_FAILURE() << "unit " << id << " decoded within one process";
+            return UnitResult();
+          }};
+}
+
 std::vector<WorkUnit> someUnits(std::int64_t count) {
   std::vector<WorkUnit> units;
   for (std::int64_t id = 0; id < count; ++id) units.push_back({id * 3 + 1, static_cast<double>(id % 7)});
@@ -66,13 +79,13 @@ TEST(RunUnits, EveryUnitOnceOnAnyNumberOfThreads) {
       }
       return std::to_string(id * id);
     };
-    const UnitDone done = [&](std::int64_t id, std::string_view bytes) {
+    const UnitDone done = [&](std::int64_t id, UnitResult&& result) {
       ++seen[id];
-      EXPECT_EQ(bytes, std::to_string(id * id));
+      EXPECT_EQ(std::any_cast<std::string>(result), std::to_string(id * id));
     };
     UnitsOptions options;
     options.threads = threads;
-    const UnitsOutcome out = runUnits(someUnits(200), run, done, options);
+    const UnitsOutcome out = runUnits(someUnits(200), run, done, unusedCodec(), options);
     EXPECT_EQ(out.end, UnitsEnd::Complete);
     EXPECT_EQ(out.finished, 200);
     ASSERT_EQ(seen.size(), 200u);
@@ -80,8 +93,8 @@ TEST(RunUnits, EveryUnitOnceOnAnyNumberOfThreads) {
     EXPECT_LT(maxWorker.load(), threads);
   }
   int calls = 0;
-  const UnitsOutcome none =
-      runUnits({}, [&](std::int64_t, int) { return std::string(); }, [&](std::int64_t, std::string_view) { ++calls; }, {});
+  const UnitsOutcome none = runUnits(
+      {}, [&](std::int64_t, int) { return UnitResult(); }, [&](std::int64_t, UnitResult&&) { ++calls; }, {}, {});
   EXPECT_EQ(none.end, UnitsEnd::Complete);
   EXPECT_EQ(calls, 0);
 }
@@ -106,10 +119,10 @@ TEST(RunUnits, InOrderPassesResultsInTheListsOrderWithinTheWindow) {
       while (ahead > m && !mostAhead.compare_exchange_weak(m, ahead)) {
       }
       std::this_thread::sleep_for(std::chrono::microseconds(id % 4 == 0 ? 3000 : 100));
-      return std::to_string(id);
+      return UnitResult(id);
     };
-    const UnitDone done = [&](std::int64_t id, std::string_view bytes) {
-      EXPECT_EQ(bytes, std::to_string(id));
+    const UnitDone done = [&](std::int64_t id, UnitResult&& result) {
+      EXPECT_EQ(std::any_cast<std::int64_t>(result), id);
       order.push_back(id);
       ++passed;
     };
@@ -117,7 +130,7 @@ TEST(RunUnits, InOrderPassesResultsInTheListsOrderWithinTheWindow) {
     options.threads = threads;
     options.handOut = HandOut::InOrder;
     options.windowPerThread = 2;
-    const UnitsOutcome out = runUnits(units, run, done, options);
+    const UnitsOutcome out = runUnits(units, run, done, unusedCodec(), options);
     EXPECT_EQ(out.end, UnitsEnd::Complete);
     EXPECT_EQ(out.finished, 60);
     EXPECT_EQ(order, listed);
@@ -129,15 +142,15 @@ TEST(RunUnits, AFailingUnitEndsTheRunWithItsMessageAndIsNotDone) {
   for (const HandOut handOut : {HandOut::LargestFirst, HandOut::InOrder}) {
     SCOPED_TRACE(static_cast<int>(handOut));
     std::atomic<bool> seenFailed{false};
-    const UnitRun run = [&](std::int64_t id, int) -> std::string {
+    const UnitRun run = [&](std::int64_t id, int) -> UnitResult {
       if (id == 31) throw std::runtime_error("overflow in the counts");
-      return "x";
+      return id;
     };
-    const UnitDone done = [&](std::int64_t id, std::string_view) { seenFailed = seenFailed || id == 31; };
+    const UnitDone done = [&](std::int64_t id, UnitResult&&) { seenFailed = seenFailed || id == 31; };
     UnitsOptions options;
     options.threads = 2;
     options.handOut = handOut;
-    const UnitsOutcome out = runUnits(someUnits(50), run, done, options);
+    const UnitsOutcome out = runUnits(someUnits(50), run, done, unusedCodec(), options);
     EXPECT_EQ(out.end, UnitsEnd::Failed);
     EXPECT_EQ(out.message, "unit 31 failed on rank 0: overflow in the counts");
     EXPECT_FALSE(seenFailed);
@@ -145,11 +158,11 @@ TEST(RunUnits, AFailingUnitEndsTheRunWithItsMessageAndIsNotDone) {
     EXPECT_NE(std::find(out.lost.begin(), out.lost.end(), LostUnit{31, 0}), out.lost.end());
 
     // Out of memory, which the census reports as the platform's failure.
-    const UnitRun starved = [&](std::int64_t id, int) -> std::string {
+    const UnitRun starved = [&](std::int64_t id, int) -> UnitResult {
       if (id == 7) throw std::bad_alloc();
-      return "x";
+      return id;
     };
-    const UnitsOutcome hungry = runUnits(someUnits(50), starved, done, options);
+    const UnitsOutcome hungry = runUnits(someUnits(50), starved, done, unusedCodec(), options);
     EXPECT_EQ(hungry.end, UnitsEnd::Failed);
     EXPECT_TRUE(hungry.outOfMemory);
     EXPECT_EQ(hungry.message, "unit 7 failed on rank 0: Not enough memory");
@@ -175,14 +188,14 @@ TEST(RunUnits, AStopHandsOutNothingMoreAndNamesTheUnitsInProgress) {
       }
       if (++started == 3) stop = true;
       while (stop && !release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      return std::string("x");
+      return UnitResult(id);
     };
     UnitsOptions options;
     options.threads = 2;
     options.stop = &stop;
     options.handOut = handOut;
     const UnitsOutcome out =
-        runUnits(someUnits(100), run, [&](std::int64_t id, std::string_view) { doneIds.insert(id); }, options);
+        runUnits(someUnits(100), run, [&](std::int64_t id, UnitResult&&) { doneIds.insert(id); }, unusedCodec(), options);
     release = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the abandoned threads leave
     std::lock_guard<std::mutex> lock(mutex);

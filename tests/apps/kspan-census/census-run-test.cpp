@@ -20,6 +20,7 @@
 #include "src/engine.hpp"
 #include "support/fake-console.hpp"
 #include "support/pty-harness.hpp"
+#include "support/small-disk.hpp"
 #include "tools/partgen/partgen.hpp"
 
 namespace equ {
@@ -103,10 +104,12 @@ TEST_F(CensusRun, ReportsAndWritesTheSummary) {
   for (const auto& h : j["histogram"]) sets += std::stoull(h["sets"].get<std::string>());
   EXPECT_EQ(sets, 270725u);
   EXPECT_NE(dir.read("s.json.journal").find("kspan-census journal"), std::string::npos);
-  // Nothing is overwritten: the summary and its journal exist now.
+  // Nothing is overwritten: the same command again leaves the summary as it is.
+  const std::string summary = dir.read("s.json");
   const Outcome again = run(dir, {"p5.txt", "--summary=s.json"});
-  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.err.find("\"s.json\" exists"), std::string::npos) << again.err;
+  EXPECT_EQ(dir.read("s.json"), summary);
 }
 
 // The figures both methods share, from a summary.
@@ -468,7 +471,7 @@ TEST_F(CensusRun, RefusesAJournalOfAnotherRun) {
       {"other k", {"p5.txt", "3", "--summary=s.json", "--resume"}, "of n=5, k=4, not of n=5, k=3"},
       {"other list file", {"q5.txt", "--summary=s.json", "--resume"}, "another list file"},
       {"other n", {"p6.txt", "--summary=s.json", "--resume"}, "of n=5, k=4, not of n=6, k=4"},
-      {"no --resume", {"p5.txt", "--summary=s.json"}, "--resume continues it"},
+      {"other k, no --resume", {"p5.txt", "3", "--summary=s.json"}, "of n=5, k=4, not of n=5, k=3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -477,6 +480,49 @@ TEST_F(CensusRun, RefusesAJournalOfAnotherRun) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
+}
+
+// The same command after a finished run gives the same figures from the
+// journal, which stays as it was, and writes the summary only where there is
+// none; a journal with units to do is continued only by --resume.
+TEST_F(CensusRun, TheSameCommandAgainTakesTheFiguresOfAFinishedJournal) {
+  const Outcome first = run(dir, {"p5.txt", "4"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string journal = dir.read("p5_k4.journal");
+  const Outcome again = run(dir, {"p5.txt", "4"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(figures(again.out), figures(first.out));
+  EXPECT_NE(again.err.find("the journal \"p5_k4.journal\" holds every unit"), std::string::npos) << again.err;
+  EXPECT_EQ(dir.read("p5_k4.journal"), journal);
+
+  ASSERT_EQ(run(dir, {"p5.txt", "3", "--summary=s.json"}).status, 0);
+  const std::string summary = dir.read("s.json");
+  const Outcome kept = run(dir, {"p5.txt", "3", "--summary=s.json"});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_NE(kept.err.find("the summary file \"s.json\" exists; it is left as it is"), std::string::npos) << kept.err;
+  EXPECT_EQ(dir.read("s.json"), summary);
+  std::remove(dir.file("s.json").c_str());
+  ASSERT_EQ(run(dir, {"p5.txt", "3", "--summary=s.json"}).status, 0);
+  const auto before = nlohmann::json::parse(summary), after = nlohmann::json::parse(dir.read("s.json"));
+  for (const char* key : {"t", "g", "S", "histogram", "strata"}) EXPECT_EQ(after[key], before[key]) << key;
+  EXPECT_EQ(after["units_from_journal"], after["units"]);
+
+  // One record short: refused, the journal untouched, until --resume.
+  const std::string shorter = journal.substr(0, journal.rfind('\n', journal.size() - 2) + 1);
+  dir.write("p5_k4.journal", shorter);
+  const Outcome unfinished = run(dir, {"p5.txt", "4"});
+  EXPECT_EQ(unfinished.status, 1);
+  const std::size_t units = lineCount(journal) - 1;
+  EXPECT_NE(unfinished.err.find("the journal \"p5_k4.journal\" exists and is not finished (" +
+                                std::to_string(units - 1) + " of " + std::to_string(units) +
+                                " units): --resume continues it, or remove it to start afresh"),
+            std::string::npos)
+      << unfinished.err;
+  EXPECT_EQ(unfinished.out, "");
+  EXPECT_EQ(dir.read("p5_k4.journal"), shorter);
+  const Outcome resumed = run(dir, {"p5.txt", "4", "--resume"});
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(figures(resumed.out), figures(first.out));
 }
 
 // One writer per journal: a second --resume beside a live run is refused at
@@ -545,6 +591,21 @@ TEST_F(CensusRun, ProcessFailuresAreErrorStops) {
     EXPECT_NE(dir.read("err.txt").find(std::string("kspan-census: platform error: ") + c.message), std::string::npos)
         << dir.read("err.txt");
   }
+}
+
+// A summary that cannot be finished leaves no file, empty or partial: here
+// the journal takes one page of the disk and the summary gets one of its two.
+TEST_F(CensusRun, AFullDiskLeavesNoSummary) {
+  const SmallDisk disk(8192);
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+  const std::string name = disk.file("s.json");
+  const Outcome r = run(dir, {"p5.txt", "3", "--summary=" + name});
+  EXPECT_EQ(r.status, 217);
+  EXPECT_NE(r.err.find("kspan-census: platform error: Disk Full: the summary file \"" + name + "\" was not written"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(name));
+  EXPECT_NE(r.out.find("kspan-census of p5.txt"), std::string::npos) << "the report comes first";
 }
 
 // A journal name taken by a FIFO or a folder: refused at once, with its own

@@ -1,6 +1,6 @@
 // summary-test.cpp - --summary=FILE on whole runs: the JSON holds what the text
 // report holds, its interval covers the exact share, a stopped run says so,
-// and an existing file is never replaced.
+// an existing file is never replaced, and a full disk leaves no summary.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -18,6 +18,7 @@
 #include "support/program-texts.hpp"
 #include "support/pty-harness.hpp"
 #include "support/scan-sieve-support.hpp"
+#include "support/small-disk.hpp"
 
 namespace equ {
 namespace {
@@ -231,6 +232,23 @@ TEST(Summary, ANameThatCannotBeCreatedIsRefusedFirst) {
     }
   }
   EXPECT_EQ(dir.read("taken.json"), "mine\n");
+}
+
+// A summary that cannot be finished (a full disk) leaves no file, not even an
+// empty one, and the error stop names it; the results file is kept.
+TEST(Summary, AFullDiskLeavesNoSummary) {
+  const SmallDisk disk(0);
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+  TempDir dir;
+  writePart(dir, 5, "p5.txt");
+  const std::string name = disk.file("k.json");
+  const PlainRun run =
+      runPlain("kspan", {"p5.txt", "3", "500", "0", "4", "--seed=11", "--summary=" + name}, nullptr, dir.path());
+  EXPECT_EQ(run.status, 217);
+  EXPECT_TRUE(run.output.ends_with(errorStopText("Disk Full: the summary file " + name + " was not written")))
+      << run.output;
+  EXPECT_FALSE(std::filesystem::exists(name));
+  EXPECT_NE(dir.read("p5_r0.txt").find("generate a sublattice of size"), std::string::npos);
 }
 
 // The sieve's summary: its files, the notices and its counts.
