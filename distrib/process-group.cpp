@@ -146,193 +146,240 @@ struct Peer {
   bool finishedAll() const { return ready && retired == slots; }
 };
 
-UnitsOutcome coordinate(const std::vector<WorkUnit>& units, const UnitRun& run, const UnitDone& done,
-                        const UnitCodec& codec, const UnitsOptions& options) {
-  UnitsOutcome out;
-  const bool inOrder = options.handOut == HandOut::InOrder;
-  UnitLedger ledger(units, options.handOut);
-  LocalPool pool(threadsOf(options), run);
-  const int threads = pool.size();
-  std::vector<Peer> peers(static_cast<std::size_t>(group.size));
-  bool stopping = false;
-  Clock::time_point deadline{};
-  Backoff backoff(options.poll);
-  // In order: the results that finished before their turn, by id, with the
-  // rank that computed them (the ledger has them held until done takes them),
-  // and the computing threads of the group, which set how far ahead units go out.
-  std::map<std::int64_t, std::pair<int, UnitResult>> early;
-  std::size_t groupThreads = static_cast<std::size_t>(threads);
-  // Ranks with a thread (rank 0) or a slot (the others) free for a unit, first
-  // come first served: in order, the window may hold them back a while.
-  std::deque<int> waiting;
+// Rank 0's side of a run: it hands units out (to its own threads and to the
+// other ranks' slots), takes their results, passes them to done (in unit
+// order where the run asks for it) and, at a stop or a failure, tells the
+// other ranks and waits for their answers a grace period at most.
+class Coordinator {
+ public:
+  Coordinator(const std::vector<WorkUnit>& units, const UnitRun& run, const UnitDone& done, const UnitCodec& codec,
+              const UnitsOptions& options)
+      : done_(done),
+        codec_(codec),
+        options_(options),
+        inOrder_(options.handOut == HandOut::InOrder),
+        ledger_(units, options.handOut),
+        pool_(threadsOf(options), run),
+        peers_(static_cast<std::size_t>(group.size)),
+        backoff_(options.poll),
+        groupThreads_(static_cast<std::size_t>(pool_.size())) {}
 
-  auto peer = [&](int rank) -> Peer& { return peers[static_cast<std::size_t>(rank)]; };
-  auto beginStop = [&](UnitsEnd end, std::string why) {
-    if (stopping) return;
-    stopping = true;
-    out.end = end;
-    out.message = std::move(why);
-    pool.close();
-    deadline = Clock::now() + options.stopGrace;
+  UnitsOutcome run() {
+    for (int i = 0; i < pool_.size() + std::max(options_.prefetch, 0); ++i) give(0);
+    for (;;) {
+      bool progress = takeLocalResults();
+      while (std::optional<Message> m = receive()) {
+        progress = true;
+        onMessage(*m);
+      }
+      if (!stopping_ && stopSet(options_)) beginStop(UnitsEnd::Stopped, "stopped by a signal on rank 0");
+      if (over()) break;
+      if (!progress) pool_.waitCompleted(group.size > 1 ? backoff_.next() : options_.poll);
+      if (progress) backoff_.reset();
+    }
+    return finish();
+  }
+
+ private:
+  Peer& peer(int rank) { return peers_[static_cast<std::size_t>(rank)]; }
+
+  void beginStop(UnitsEnd end, std::string why) {
+    if (stopping_) return;
+    stopping_ = true;
+    out_.end = end;
+    out_.message = std::move(why);
+    pool_.close();
+    deadline_ = Clock::now() + options_.stopGrace;
     for (int r = 1; r < group.size; ++r) {
       if (peer(r).finishedAll() || peer(r).answered || peer(r).lost) continue;
       peer(r).stopSent = true;
       if (!send(r, kTagStop, {})) peer(r).lost = true;
     }
-  };
-  auto sendTo = [&](int rank, int tag, const std::string& body) {
+  }
+
+  void sendTo(int rank, int tag, const std::string& body) {
     if (send(rank, tag, body)) return;
     peer(rank).lost = true;
     beginStop(UnitsEnd::Failed, "lost contact with rank " + std::to_string(rank));
-  };
-  auto windowOpen = [&] {
-    if (!inOrder || ledger.handedOut() == ledger.size()) return true;
+  }
+
+  bool windowOpen() const {
+    if (!inOrder_ || ledger_.handedOut() == ledger_.size()) return true;
     const std::size_t ahead =
-        static_cast<std::size_t>(std::max(options.windowPerThread, 1)) * std::max<std::size_t>(groupThreads, 1);
-    return ledger.handedOut() < static_cast<std::size_t>(out.finished) + ahead;
-  };
+        static_cast<std::size_t>(std::max(options_.windowPerThread, 1)) * std::max<std::size_t>(groupThreads_, 1);
+    return ledger_.handedOut() < static_cast<std::size_t>(out_.finished) + ahead;
+  }
+
   // Hands out units to the waiting while the window lets it; a slot of
   // another rank that finds none left is told so (it retires).
-  auto serve = [&] {
-    while (!stopping && !waiting.empty() && windowOpen()) {
-      const int rank = waiting.front();
-      waiting.pop_front();
-      const std::optional<std::int64_t> id = ledger.take(rank);
+  void serve() {
+    while (!stopping_ && !waiting_.empty() && windowOpen()) {
+      const int rank = waiting_.front();
+      waiting_.pop_front();
+      const std::optional<std::int64_t> id = ledger_.take(rank);
       if (rank == 0) {
-        if (id) pool.push(*id);
+        if (id) pool_.push(*id);
         continue;
       }
       if (!id) ++peer(rank).retired;
       sendTo(rank, kTagAssign, idBytes(id.value_or(kNoUnit)));
     }
-  };
-  auto give = [&](int rank) {
-    waiting.push_back(rank);
+  }
+
+  void give(int rank) {
+    waiting_.push_back(rank);
     serve();
-  };
-  auto pass = [&](int rank, std::int64_t id, UnitResult& result) {
+  }
+
+  bool pass(int rank, std::int64_t id, UnitResult& result) {
     try {
-      done(id, std::move(result));
+      done_(id, std::move(result));
     } catch (const std::exception& e) {
       beginStop(UnitsEnd::Failed, "unit " + std::to_string(id) + " from rank " + std::to_string(rank) + ": " + e.what());
       return false;
     }
-    ledger.finish(rank, id);
-    ++out.finished;
+    ledger_.finish(rank, id);
+    ++out_.finished;
     return true;
-  };
+  }
+
   // Whether rank may deliver a result for id; a result it does not hold
   // breaks the protocol (the rank gets no next unit then).
-  auto mayDeliver = [&](int rank, std::int64_t id) {
-    if (ledger.holds(rank, id) && early.count(id) == 0) return true;
+  bool mayDeliver(int rank, std::int64_t id) {
+    if (ledger_.holds(rank, id) && early_.count(id) == 0) return true;
     beginStop(UnitsEnd::Failed, "rank " + std::to_string(rank) + " sent a result for unit " + std::to_string(id) +
                                     ", which it did not hold");
     return false;
-  };
+  }
+
   // A result from rank; false when the run cannot take it.
-  auto accept = [&](int rank, std::int64_t id, UnitResult result) {
+  bool accept(int rank, std::int64_t id, UnitResult result) {
     if (!mayDeliver(rank, id)) return false;
-    if (!inOrder) return pass(rank, id, result);
-    early.emplace(id, std::make_pair(rank, std::move(result)));
-    while (!stopping && static_cast<std::size_t>(out.finished) < ledger.handedOut()) {
-      const auto next = early.find(ledger.at(static_cast<std::size_t>(out.finished)));
-      if (next == early.end()) break;
+    if (!inOrder_) return pass(rank, id, result);
+    early_.emplace(id, std::make_pair(rank, std::move(result)));
+    while (!stopping_ && static_cast<std::size_t>(out_.finished) < ledger_.handedOut()) {
+      const auto next = early_.find(ledger_.at(static_cast<std::size_t>(out_.finished)));
+      if (next == early_.end()) break;
       if (!pass(next->second.first, next->first, next->second.second)) break;
-      early.erase(next);
+      early_.erase(next);
     }
     serve();
     return true;
-  };
+  }
 
-  for (int i = 0; i < threads + std::max(options.prefetch, 0); ++i) give(0);
-  for (;;) {
-    bool progress = false;
-    for (LocalPool::Completion& c : pool.takeCompleted()) {
-      progress = true;
+  // The results of rank 0's own threads; true when there were any.
+  bool takeLocalResults() {
+    bool any = false;
+    for (LocalPool::Completion& c : pool_.takeCompleted()) {
+      any = true;
       if (c.failed) {
-        if (!stopping) out.outOfMemory = c.failure == kUnitOutOfMemory;
+        if (!stopping_) out_.outOfMemory = c.failure == kUnitOutOfMemory;
         beginStop(UnitsEnd::Failed, failureText(0, c.id, c.failure));
-      } else if (accept(0, c.id, std::move(c.result)) && !stopping) {
+      } else if (accept(0, c.id, std::move(c.result)) && !stopping_) {
         give(0);
       }
     }
-    while (std::optional<Message> m = receive()) {
-      progress = true;
-      const int r = m->source;
-      const std::string_view body = m->body;
-      switch (m->tag) {
-        case kTagReady: {
-          std::int32_t slots = 0;
-          if (body.size() == sizeof slots) std::memcpy(&slots, body.data(), sizeof slots);
-          peer(r).ready = true;
-          peer(r).slots = std::max(slots, 0);
-          groupThreads += static_cast<std::size_t>(peer(r).slots);
-          if (!stopping) {
-            for (int i = 0; i < peer(r).slots; ++i) give(r);
-          }
-          break;
-        }
-        case kTagResult: {
-          const std::int64_t id = idOf(body);
-          if (!mayDeliver(r, id)) break;
-          UnitResult result;
-          try {
-            result = codec.decode(id, body.substr(std::min(body.size(), sizeof(std::int64_t))));
-          } catch (const std::exception& e) {
-            beginStop(UnitsEnd::Failed, "unit " + std::to_string(id) + " from rank " + std::to_string(r) + ": " + e.what());
-            break;
-          }
-          if (accept(r, id, std::move(result)) && !stopping) give(r);
-          break;
-        }
-        case kTagFailed: {
-          const std::string what(body.substr(std::min(body.size(), sizeof(std::int64_t))));
-          if (!stopping) out.outOfMemory = what == kUnitOutOfMemory;
-          beginStop(UnitsEnd::Failed, failureText(r, idOf(body), what));
-          break;
-        }
-        case kTagStopping:
-          peer(r).answered = true;
-          beginStop(UnitsEnd::Stopped, "stopped by a signal on rank " + std::to_string(r));
-          // A rank stopped by its own signal waits for this answer before it
-          // leaves; without it, it would wait out its patience while the run
-          // it stopped lives on.
-          if (!peer(r).stopSent && !peer(r).lost) {
-            peer(r).stopSent = true;
-            if (!send(r, kTagStop, {})) peer(r).lost = true;
-          }
-          break;
-        default:
-          beginStop(UnitsEnd::Failed, "rank " + std::to_string(r) + " sent a message of unknown kind " +
-                                          std::to_string(m->tag));
-      }
-    }
-    if (!stopping && stopSet(options)) beginStop(UnitsEnd::Stopped, "stopped by a signal on rank 0");
-    if (stopping) {
-      bool allAnswered = true;
-      for (int r = 1; r < group.size; ++r) allAnswered = allAnswered && (peer(r).finishedAll() || peer(r).answered);
-      if (allAnswered || Clock::now() >= deadline) break;
-    } else {
-      bool allRetired = true;
-      for (int r = 1; r < group.size; ++r) allRetired = allRetired && peer(r).finishedAll();
-      if (allRetired && ledger.allFinished()) break;
-    }
-    if (!progress) pool.waitCompleted(group.size > 1 ? backoff.next() : options.poll);
-    if (progress) backoff.reset();
+    return any;
   }
 
-  if (!stopping) {
-    pool.join();
-    return out;
+  void onMessage(const Message& m) {
+    const int r = m.source;
+    const std::string_view body = m.body;
+    switch (m.tag) {
+      case kTagReady: {
+        std::int32_t slots = 0;
+        if (body.size() == sizeof slots) std::memcpy(&slots, body.data(), sizeof slots);
+        peer(r).ready = true;
+        peer(r).slots = std::max(slots, 0);
+        groupThreads_ += static_cast<std::size_t>(peer(r).slots);
+        if (!stopping_) {
+          for (int i = 0; i < peer(r).slots; ++i) give(r);
+        }
+        break;
+      }
+      case kTagResult: {
+        const std::int64_t id = idOf(body);
+        if (!mayDeliver(r, id)) break;
+        UnitResult result;
+        try {
+          result = codec_.decode(id, body.substr(std::min(body.size(), sizeof(std::int64_t))));
+        } catch (const std::exception& e) {
+          beginStop(UnitsEnd::Failed, "unit " + std::to_string(id) + " from rank " + std::to_string(r) + ": " + e.what());
+          break;
+        }
+        if (accept(r, id, std::move(result)) && !stopping_) give(r);
+        break;
+      }
+      case kTagFailed: {
+        const std::string what(body.substr(std::min(body.size(), sizeof(std::int64_t))));
+        if (!stopping_) out_.outOfMemory = what == kUnitOutOfMemory;
+        beginStop(UnitsEnd::Failed, failureText(r, idOf(body), what));
+        break;
+      }
+      case kTagStopping:
+        peer(r).answered = true;
+        beginStop(UnitsEnd::Stopped, "stopped by a signal on rank " + std::to_string(r));
+        // A rank stopped by its own signal waits for this answer before it
+        // leaves; without it, it would wait out its patience while the run
+        // it stopped lives on.
+        if (!peer(r).stopSent && !peer(r).lost) {
+          peer(r).stopSent = true;
+          if (!send(r, kTagStop, {})) peer(r).lost = true;
+        }
+        break;
+      default:
+        beginStop(UnitsEnd::Failed, "rank " + std::to_string(r) + " sent a message of unknown kind " +
+                                        std::to_string(m.tag));
+    }
   }
-  out.lost = ledger.held();
-  for (int r = 1; r < group.size; ++r) {
-    if (!peer(r).finishedAll() && !peer(r).answered) out.silentRanks.push_back(r);
+
+  // Stopping: every other rank answered, or the grace is over. Else: every
+  // unit finished and every other rank's slots retired.
+  bool over() {
+    if (stopping_) {
+      bool allAnswered = true;
+      for (int r = 1; r < group.size; ++r) allAnswered = allAnswered && (peer(r).finishedAll() || peer(r).answered);
+      return allAnswered || Clock::now() >= deadline_;
+    }
+    bool allRetired = true;
+    for (int r = 1; r < group.size; ++r) allRetired = allRetired && peer(r).finishedAll();
+    return allRetired && ledger_.allFinished();
   }
-  if (!out.silentRanks.empty()) finalizeSafe = false;
-  pool.abandon();
-  return out;
-}
+
+  UnitsOutcome finish() {
+    if (!stopping_) {
+      pool_.join();
+      return out_;
+    }
+    out_.lost = ledger_.held();
+    for (int r = 1; r < group.size; ++r) {
+      if (!peer(r).finishedAll() && !peer(r).answered) out_.silentRanks.push_back(r);
+    }
+    if (!out_.silentRanks.empty()) finalizeSafe = false;
+    pool_.abandon();
+    return out_;
+  }
+
+  const UnitDone& done_;
+  const UnitCodec& codec_;
+  const UnitsOptions& options_;
+  const bool inOrder_;
+  UnitsOutcome out_;
+  UnitLedger ledger_;
+  LocalPool pool_;
+  std::vector<Peer> peers_;
+  bool stopping_ = false;
+  Clock::time_point deadline_{};
+  Backoff backoff_;
+  // In order: the results that finished before their turn, by id, with the
+  // rank that computed them (the ledger has them held until done takes them),
+  // and the computing threads of the group, which set how far ahead units go out.
+  std::map<std::int64_t, std::pair<int, UnitResult>> early_;
+  std::size_t groupThreads_;
+  // Ranks with a thread (rank 0) or a slot (the others) free for a unit, first
+  // come first served: in order, the window may hold them back a while.
+  std::deque<int> waiting_;
+};
 
 // Every rank but 0: asks for one unit per thread, returns each result and is
 // given the next unit in the answer, until rank 0 has none left.
@@ -475,7 +522,7 @@ UnitsOutcome runUnits(const std::vector<WorkUnit>& units, const UnitRun& run, co
   if (group.size > 1 && (!codec.encode || !codec.decode)) {
     throw std::logic_error("units over several processes need a codec for their results");
   }
-  return group.mpi && group.rank != 0 ? work(run, codec, options) : coordinate(units, run, done, codec, options);
+  return group.mpi && group.rank != 0 ? work(run, codec, options) : Coordinator(units, run, done, codec, options).run();
 }
 
 }  // namespace equ
