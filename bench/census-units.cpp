@@ -25,7 +25,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "equspan/census.hpp"
@@ -36,6 +35,7 @@
 #include "partcore/table.hpp"
 #include "platform/platform.hpp"
 #include "src/census-driver.hpp"
+#include "src/parallel.hpp"
 
 namespace {
 
@@ -178,52 +178,31 @@ double makespan(const std::vector<double>& times, int cores) {
   return end;
 }
 
-}  // namespace
 
-int main(int argc, char** argv) {
-  const Args args = readArgs(argc, argv);
-  const std::string& list = args.list;
-  const int k = args.k;
-  const auto sample = args.sample;
-  const auto seed = args.seed;
-  const int threads = args.threads;
-  const std::string& timesFile = args.timesFile;
-  const std::string& methodName = args.methodName;
-  const bool shapes = args.shapes;
-  const auto shapeSample = args.shapeSample;
-  const std::vector<int>& cores = args.cores;
-
-  SilentConsole silent;
-  setConsole(&silent);
-  setFatalHandler(stop);
-  setErrorStopHandler(stop);
-  loadList(list);
-  const double setupStart = static_cast<double>(monotonicMillis());
-  const Equ equ = tableEqu();
-  const CensusUnits census(equ, k, args.method, threads);
-  const std::int64_t units = census.unitCount();
-  std::cout << list << ", k = " << k << ", by " << methodName << ": " << units << " units; set-up "
-            << (static_cast<double>(monotonicMillis()) - setupStart) / 1000 << " s\n";
-
-  // A random sample of distinct units, timed on the processor clock of the thread that runs each.
-  std::vector<std::int64_t> ids(static_cast<std::size_t>(units));
+// A random sample of distinct units: those of the --times file first, then
+// fresh draws among the others. ids holds the sample in its first m places.
+std::vector<double> sampleUnits(const Args& args, std::int64_t units, std::vector<std::int64_t>& ids,
+                                std::mt19937_64& random, std::size_t& timedBefore) {
+  ids.resize(static_cast<std::size_t>(units));
   std::iota(ids.begin(), ids.end(), std::int64_t{0});
-  std::mt19937_64 random(seed);
-  // Units timed before come first, then fresh draws among the others.
   std::vector<double> seconds;
-  if (!timesFile.empty()) seconds = timesBefore(timesFile, units, ids);
-  const std::size_t timedBefore = seconds.size();
-  const auto m = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(timedBefore) + sample, units));
+  if (!args.timesFile.empty()) seconds = timesBefore(args.timesFile, units, ids);
+  timedBefore = seconds.size();
+  const auto m =
+      static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(timedBefore) + args.sample, units));
   for (std::size_t i = timedBefore; i < m; ++i) {
     std::swap(ids[i], ids[i + static_cast<std::size_t>(random() % (ids.size() - i))]);
   }
   seconds.resize(m);
-  std::vector<std::int32_t> candidates(m);
-  for (std::size_t i = 0; i < m; ++i) candidates[i] = census.unitCandidates(ids[i]);
-  timeUnits(census, ids, timedBefore, candidates, threads, seconds);
+  return seconds;
+}
 
-  // A --times file without a line of this method, and no sample of its own.
-  if (m == 0) stop("no unit was timed: give --sample=M or a --times file of the same method");
+// The sample's unit times: mean and quantiles, their distribution in powers
+// of two with each class's share of the time, how well the candidates
+// predict them, and the whole census's time. Returns the mean.
+double reportTimes(const std::vector<double>& seconds, const std::vector<std::int32_t>& candidates, std::int64_t units,
+                   std::uint64_t seed) {
+  const std::size_t m = seconds.size();
   std::vector<double> sorted = seconds;
   std::sort(sorted.begin(), sorted.end());
   const double sum = std::accumulate(sorted.begin(), sorted.end(), 0.0);
@@ -235,7 +214,6 @@ int main(int argc, char** argv) {
   std::printf("sample of %zu units (seed %llu), processor seconds per unit:\n", m, static_cast<unsigned long long>(seed));
   std::printf("  mean %.4f, min %.4f, 10%% %.4f, median %.4f, 90%% %.4f, 99%% %.4f, max %.4f\n", mean, sorted.front(),
               quantile(0.1), quantile(0.5), quantile(0.9), quantile(0.99), sorted.back());
-  // The distribution in powers of two, with each class's share of the time.
   std::puts("  unit time          units   share of the time");
   for (double low = std::pow(2.0, std::floor(std::log2(std::max(sorted.front(), 1e-6)))); low <= sorted.back(); low *= 2) {
     std::size_t count = 0;
@@ -248,7 +226,6 @@ int main(int argc, char** argv) {
     }
     if (count > 0) std::printf("  %8.4f s ..%8.4f s %7zu   %5.1f %%\n", low, 2 * low, count, 100 * time / sum);
   }
-  // Candidates predict time? Their correlation over the sample.
   double mc = 0;
   for (const std::int32_t c : candidates) mc += c;
   mc /= static_cast<double>(m);
@@ -259,120 +236,170 @@ int main(int argc, char** argv) {
     syy += (seconds[i] - mean) * (seconds[i] - mean);
   }
   std::printf("  correlation of unit time with the unit's candidates: %.2f\n", sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0.0);
-
   const double total = mean * static_cast<double>(units);
   const double error = std::sqrt(var / static_cast<double>(m)) * static_cast<double>(units);
   std::printf("whole census: %s of processor time (+- %s, one standard error)\n", durationText(total).c_str(), durationText(error).c_str());
-  if (shapes) {
-    // The extensions of the units counted (all of them, or the timed ones
-    // and a random sample), on all threads.
-    std::vector<double> extensions(static_cast<std::size_t>(units), -1);
-    std::vector<std::int64_t> toCount;
-    std::vector<std::int64_t> drawn;  // the random sample of --shapes=N, for the mean
-    if (shapeSample == 0) {
-      toCount.resize(static_cast<std::size_t>(units));
-      std::iota(toCount.begin(), toCount.end(), std::int64_t{0});
-    } else {
-      toCount.assign(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(m));
-      std::vector<std::int64_t> everyUnit(static_cast<std::size_t>(units));
-      std::iota(everyUnit.begin(), everyUnit.end(), std::int64_t{0});
-      std::mt19937_64 shapeRandom(seed + 1);
-      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(shapeSample, units));
-      for (std::size_t i = 0; i < n; ++i) {
-        std::swap(everyUnit[i], everyUnit[i + static_cast<std::size_t>(shapeRandom() % (everyUnit.size() - i))]);
-        drawn.push_back(everyUnit[i]);
-      }
-      toCount.insert(toCount.end(), drawn.begin(), drawn.end());
+  return mean;
+}
+
+// The extensions of the units counted without closing anything: all of
+// them, or the sampled ones and a random sample of shapeSample more (drawn).
+// Indexed by unit, -1 where not counted.
+std::vector<double> countExtensions(const CensusUnits& census, const std::vector<std::int64_t>& sampled,
+                                    std::int64_t shapeSample, std::uint64_t seed, int threads,
+                                    std::vector<std::int64_t>& drawn) {
+  const std::int64_t units = census.unitCount();
+  std::vector<double> extensions(static_cast<std::size_t>(units), -1);
+  std::vector<std::int64_t> toCount;
+  if (shapeSample == 0) {
+    toCount.resize(static_cast<std::size_t>(units));
+    std::iota(toCount.begin(), toCount.end(), std::int64_t{0});
+  } else {
+    toCount = sampled;
+    std::vector<std::int64_t> everyUnit(static_cast<std::size_t>(units));
+    std::iota(everyUnit.begin(), everyUnit.end(), std::int64_t{0});
+    std::mt19937_64 shapeRandom(seed + 1);
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(shapeSample, units));
+    for (std::size_t i = 0; i < n; ++i) {
+      std::swap(everyUnit[i], everyUnit[i + static_cast<std::size_t>(shapeRandom() % (everyUnit.size() - i))]);
+      drawn.push_back(everyUnit[i]);
     }
-    // Counting extensions without closing anything is the unit machinery's own.
-    const Census& machinery = CensusUnitsAccess::census(census);
-    std::mutex printing;
-    std::atomic<std::size_t> nextShape{0};
-    std::atomic<std::size_t> counted{0};
-    const auto shapeStart = static_cast<double>(monotonicMillis());
-    std::vector<std::thread> counters;
-    for (int t = 0; t < threads; ++t) {
-      counters.emplace_back([&] {
-        auto ws = machinery.makeWorkspace();
-        for (std::size_t i; (i = nextShape++) < toCount.size();) {
-          const std::int64_t u = toCount[i];
-          extensions[static_cast<std::size_t>(u)] = static_cast<double>(machinery.unitShape(u, *ws).extensions);
-          const std::size_t done = ++counted;
-          if (done % std::max<std::size_t>(toCount.size() / 20, 1) == 0) {
-            const std::lock_guard<std::mutex> lock(printing);
-            std::fprintf(stderr, "shapes: %zu of %zu units counted\n", done, toCount.size());
-          }
-        }
-      });
-    }
-    for (std::thread& t : counters) t.join();
-    // All units' extensions: their sum, or the sample's mean times the units.
-    double allExtensions = 0, allError = 0;
-    if (shapeSample == 0) {
-      allExtensions = std::accumulate(extensions.begin(), extensions.end(), 0.0);
-    } else {
-      double sumX = 0, sumXX = 0;
-      for (const std::int64_t u : drawn) {
-        sumX += extensions[static_cast<std::size_t>(u)];
-        sumXX += extensions[static_cast<std::size_t>(u)] * extensions[static_cast<std::size_t>(u)];
-      }
-      const auto nd = static_cast<double>(drawn.size());
-      const double meanX = sumX / nd;
-      const double varX = nd > 1 ? (sumXX - nd * meanX * meanX) / (nd - 1) : 0;
-      allExtensions = meanX * static_cast<double>(units);
-      allError = std::sqrt(varX / nd) * static_cast<double>(units);
-    }
-    // The ratio estimate: the sample's processor time per extension, times all extensions.
-    double sampleTime = 0, sampleExtensions = 0;
-    for (std::size_t i = 0; i < m; ++i) {
-      sampleTime += seconds[i];
-      sampleExtensions += extensions[static_cast<std::size_t>(ids[i])];
-    }
-    const double perExtension = sampleExtensions > 0 ? sampleTime / sampleExtensions : 0;
-    double residual = 0, ex = 0, exx = 0, ext = 0;
-    for (std::size_t i = 0; i < m; ++i) {
-      const double x = extensions[static_cast<std::size_t>(ids[i])];
-      residual += (seconds[i] - perExtension * x) * (seconds[i] - perExtension * x);
-      ex += x;
-      exx += x * x;
-      ext += x * seconds[i];
-    }
-    residual /= std::max<double>(static_cast<double>(m) - 1, 1);
-    const double md = static_cast<double>(m);
-    const double cov = ext / md - (ex / md) * mean, vx = exx / md - (ex / md) * (ex / md);
-    double vt = 0;
-    for (const double t : seconds) vt += (t - mean) * (t - mean);
-    vt /= md;
-    const double ratioTotal = perExtension * allExtensions;
-    // The error of the time per extension and, with a sample of shapes, that
-    // of the extensions in all, added as independent.
-    const double ratioError = std::hypot(std::sqrt(residual / md) * static_cast<double>(units), perExtension * allError);
-    if (shapeSample == 0) {
-      std::printf("extensions: %.0f in all units", allExtensions);
-    } else {
-      std::printf("extensions: about %.0f in all units (+- %.0f, from %zu random units)", allExtensions, allError,
-                  drawn.size());
-    }
-    std::printf(" (counted in %s on %d threads); the sample's %.0f took %.3g us each\n",
-                durationText((static_cast<double>(monotonicMillis()) - shapeStart) / 1000).c_str(), threads,
-                sampleExtensions, 1e6 * perExtension);
-    std::printf("  correlation of unit time with the unit's extensions: %.2f\n",
-                vx > 0 && vt > 0 ? cov / std::sqrt(vx * vt) : 0.0);
-    std::printf("whole census by extensions: %s of processor time (+- %s, one standard error)\n",
-                durationText(ratioTotal).c_str(), durationText(ratioError).c_str());
+    toCount.insert(toCount.end(), drawn.begin(), drawn.end());
   }
-  // All units' times drawn from the sample (a bootstrap), run largest first
-  // and in a random order, on each number of cores.
+  // Counting extensions without closing anything is the unit machinery's own.
+  const Census& machinery = CensusUnitsAccess::census(census);
+  std::mutex printing;
+  std::atomic<std::size_t> nextShape{0};
+  std::atomic<std::size_t> counted{0};
+  runShares(static_cast<std::size_t>(std::max(threads, 1)), [&](std::size_t, std::size_t) {
+    auto ws = machinery.makeWorkspace();
+    for (std::size_t i; (i = nextShape++) < toCount.size();) {
+      const std::int64_t u = toCount[i];
+      extensions[static_cast<std::size_t>(u)] = static_cast<double>(machinery.unitShape(u, *ws).extensions);
+      const std::size_t done = ++counted;
+      if (done % std::max<std::size_t>(toCount.size() / 20, 1) == 0) {
+        const std::lock_guard<std::mutex> lock(printing);
+        std::fprintf(stderr, "shapes: %zu of %zu units counted\n", done, toCount.size());
+      }
+    }
+  });
+  return extensions;
+}
+
+// The whole census's time estimated by extensions: the sample's processor
+// time per extension, times the extensions of all units (their sum, or the
+// drawn sample's mean times the units).
+void reportShapes(const CensusUnits& census, const std::vector<std::int64_t>& ids, const std::vector<double>& seconds,
+                  double mean, std::int64_t shapeSample, std::uint64_t seed, int threads) {
+  const std::int64_t units = census.unitCount();
+  const std::size_t m = seconds.size();
+  const auto shapeStart = static_cast<double>(monotonicMillis());
+  std::vector<std::int64_t> drawn;
+  const std::vector<std::int64_t> sampled(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(m));
+  const std::vector<double> extensions = countExtensions(census, sampled, shapeSample, seed, threads, drawn);
+  double allExtensions = 0, allError = 0;
+  if (shapeSample == 0) {
+    allExtensions = std::accumulate(extensions.begin(), extensions.end(), 0.0);
+  } else {
+    double sumX = 0, sumXX = 0;
+    for (const std::int64_t u : drawn) {
+      sumX += extensions[static_cast<std::size_t>(u)];
+      sumXX += extensions[static_cast<std::size_t>(u)] * extensions[static_cast<std::size_t>(u)];
+    }
+    const auto nd = static_cast<double>(drawn.size());
+    const double meanX = sumX / nd;
+    const double varX = nd > 1 ? (sumXX - nd * meanX * meanX) / (nd - 1) : 0;
+    allExtensions = meanX * static_cast<double>(units);
+    allError = std::sqrt(varX / nd) * static_cast<double>(units);
+  }
+  double sampleTime = 0, sampleExtensions = 0;
+  for (std::size_t i = 0; i < m; ++i) {
+    sampleTime += seconds[i];
+    sampleExtensions += extensions[static_cast<std::size_t>(ids[i])];
+  }
+  const double perExtension = sampleExtensions > 0 ? sampleTime / sampleExtensions : 0;
+  double residual = 0, ex = 0, exx = 0, ext = 0;
+  for (std::size_t i = 0; i < m; ++i) {
+    const double x = extensions[static_cast<std::size_t>(ids[i])];
+    residual += (seconds[i] - perExtension * x) * (seconds[i] - perExtension * x);
+    ex += x;
+    exx += x * x;
+    ext += x * seconds[i];
+  }
+  residual /= std::max<double>(static_cast<double>(m) - 1, 1);
+  const double md = static_cast<double>(m);
+  const double cov = ext / md - (ex / md) * mean, vx = exx / md - (ex / md) * (ex / md);
+  double vt = 0;
+  for (const double t : seconds) vt += (t - mean) * (t - mean);
+  vt /= md;
+  const double ratioTotal = perExtension * allExtensions;
+  // The error of the time per extension and, with a sample of shapes, that
+  // of the extensions in all, added as independent.
+  const double ratioError = std::hypot(std::sqrt(residual / md) * static_cast<double>(units), perExtension * allError);
+  if (shapeSample == 0) {
+    std::printf("extensions: %.0f in all units", allExtensions);
+  } else {
+    std::printf("extensions: about %.0f in all units (+- %.0f, from %zu random units)", allExtensions, allError,
+                drawn.size());
+  }
+  std::printf(" (counted in %s on %d threads); the sample's %.0f took %.3g us each\n",
+              durationText((static_cast<double>(monotonicMillis()) - shapeStart) / 1000).c_str(), threads,
+              sampleExtensions, 1e6 * perExtension);
+  std::printf("  correlation of unit time with the unit's extensions: %.2f\n",
+              vx > 0 && vt > 0 ? cov / std::sqrt(vx * vt) : 0.0);
+  std::printf("whole census by extensions: %s of processor time (+- %s, one standard error)\n",
+              durationText(ratioTotal).c_str(), durationText(ratioError).c_str());
+}
+
+// All units' times drawn from the sample (a bootstrap), run largest first
+// and in a random order, on each number of cores.
+void reportMakespans(const std::vector<double>& seconds, std::int64_t units, const std::vector<int>& cores,
+                     std::mt19937_64& random) {
+  const std::size_t m = seconds.size();
   std::vector<double> all(static_cast<std::size_t>(units));
   for (double& t : all) t = seconds[static_cast<std::size_t>(random() % m)];
   std::vector<double> largestFirst = all;
   std::sort(largestFirst.begin(), largestFirst.end(), std::greater<>());
+  const double longest = *std::max_element(seconds.begin(), seconds.end());
   for (const int c : cores) {
     const double ideal = std::accumulate(all.begin(), all.end(), 0.0) / c;
     const double lpt = makespan(largestFirst, c);
     const double shuffled = makespan(all, c);
     std::printf("%5d cores: %s largest first (%.1f %% busy), %s in a random order; the largest sampled unit %s\n", c,
-                durationText(lpt).c_str(), 100 * ideal / lpt, durationText(shuffled).c_str(), durationText(sorted.back()).c_str());
+                durationText(lpt).c_str(), 100 * ideal / lpt, durationText(shuffled).c_str(), durationText(longest).c_str());
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Args args = readArgs(argc, argv);
+  SilentConsole silent;
+  setConsole(&silent);
+  setFatalHandler(stop);
+  setErrorStopHandler(stop);
+  loadList(args.list);
+  const double setupStart = static_cast<double>(monotonicMillis());
+  const Equ equ = tableEqu();
+  const CensusUnits census(equ, args.k, args.method, args.threads);
+  const std::int64_t units = census.unitCount();
+  std::cout << args.list << ", k = " << args.k << ", by " << args.methodName << ": " << units << " units; set-up "
+            << (static_cast<double>(monotonicMillis()) - setupStart) / 1000 << " s\n";
+
+  // Each unit timed on the processor clock of the thread that runs it.
+  std::mt19937_64 random(args.seed);
+  std::vector<std::int64_t> ids;
+  std::size_t timedBefore = 0;
+  std::vector<double> seconds = sampleUnits(args, units, ids, random, timedBefore);
+  const std::size_t m = seconds.size();
+  std::vector<std::int32_t> candidates(m);
+  for (std::size_t i = 0; i < m; ++i) candidates[i] = census.unitCandidates(ids[i]);
+  timeUnits(census, ids, timedBefore, candidates, args.threads, seconds);
+  // A --times file without a line of this method, and no sample of its own.
+  if (m == 0) stop("no unit was timed: give --sample=M or a --times file of the same method");
+
+  const double mean = reportTimes(seconds, candidates, units, args.seed);
+  if (args.shapes) reportShapes(census, ids, seconds, mean, args.shapeSample, args.seed, args.threads);
+  reportMakespans(seconds, units, args.cores, random);
   return 0;
 }
