@@ -151,6 +151,31 @@ FileRefusal creatableFile(const std::string& name) {
   return FileRefusal::None;
 }
 
+namespace {
+
+bool sameNode(const char* a, const char* b) {
+  struct stat sa {}, sb {};
+  return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+bool sameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  if (sameNode(a.c_str(), b.c_str())) return true;
+  // Names not created yet are the same file when they name one entry of
+  // one folder ("x.json" and "./x.json").
+  const auto split = [](const std::string& name, std::string& folder) {
+    const std::size_t slash = name.find_last_of('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+  };
+  std::string folderA, folderB;
+  const std::string leafA = split(a, folderA), leafB = split(b, folderB);
+  return !leafA.empty() && leafA == leafB && !nameExists(a) && !nameExists(b) &&
+         sameNode(folderA.c_str(), folderB.c_str());
+}
+
 bool nameExists(const std::string& name) {
   struct stat st {};
   return ::lstat(name.c_str(), &st) == 0;

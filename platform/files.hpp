@@ -160,6 +160,10 @@ void removeFile(const std::string& name);
 bool canOpenForReading(const std::string& name);
 // True when anything at all has that name, even if it cannot be read.
 bool nameExists(const std::string& name);
+// True when a and b are one file: the same name, the same existing file
+// (device and inode, links followed), or one entry of one folder not
+// created yet.
+bool sameFile(const std::string& a, const std::string& b);
 // Creates name, which must not exist yet, holding exactly bytes, synced to
 // the disk: 0, or the errno of the step that failed (EEXIST: the name was
 // taken). A file that could not be finished (a full disk) is removed, so that

@@ -299,7 +299,13 @@ std::int32_t Equ::index(const Partition& p) const {
   return data_->indexOfRank[static_cast<std::size_t>(data_->rankOf(g.data()))];
 }
 
-Partition Equ::parse(std::string_view text) const {
+Partition Equ::parse(std::string_view given) const {
+  // Blanks around the text are no part of it: block notation skips them
+  // anyway, and an index must not turn into block notation (" 56" into the
+  // block {5, 6}) because a blank came before its digits.
+  std::string_view text = given;
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   // Digits alone are an index. A mistyped index must not pass as a block
   // of a partition with its singletons left out ("1234" of Part(7)), so
   // the only digits read as block notation are the coarsest partition
@@ -322,7 +328,7 @@ Partition Equ::parse(std::string_view text) const {
                      ", the partitions of Part(" + numberText(data_->n) +
                      "); write a partition in block notation with a '|' between blocks");
   }
-  return Partition::parse(text, data_->n);
+  return Partition::parse(given, data_->n);
 }
 
 Partition Equ::bottom() const { return at(1); }

@@ -228,12 +228,16 @@ int runShow(const Options& o, std::ostream& out) {
 
 // Indices alone: digits that name no index are not read as block notation
 // here, so that a mistyped index is refused rather than taken for a partition.
+// Blanks around an index are ignored, as everywhere a partition is read.
 std::vector<std::int32_t> parseIndices(const Equ& equ, const std::vector<std::string>& texts) {
   std::vector<std::int32_t> indices;
   for (const std::string& t : texts) {
+    const std::size_t first = t.find_first_not_of(" \t");
+    std::string_view digits;
+    if (first != std::string::npos) digits = std::string_view(t).substr(first, t.find_last_not_of(" \t") + 1 - first);
     std::int32_t i = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), i);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || i < 1 || i > equ.N()) {
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), i);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || i < 1 || i > equ.N()) {
       throw InputError("\"" + t + "\" is not an index of Part(" + std::to_string(equ.n()) + "), 1 to " +
                        std::to_string(equ.N()));
     }

@@ -36,14 +36,17 @@ class LineReader {
  public:
   explicit LineReader(std::istream& in) : in_(in) {}
 
-  // The next line without its end (LF or CR LF), valid until the next call;
-  // false at the end of the input.
+  // The next line without its end (LF, CR LF or a lone CR, as in the list
+  // files), valid until the next call; false at the end of the input.
   bool next(std::string_view& line) {
     for (;;) {
-      const std::size_t lf = buffer_.find('\n', pos_);
-      if (lf != std::string::npos) {
-        line = std::string_view(buffer_).substr(pos_, lf - pos_);
-        pos_ = lf + 1;
+      std::size_t end = pos_;
+      while (end < buffer_.size() && buffer_[end] != '\n' && buffer_[end] != '\r') ++end;
+      // A CR last in the buffer may be the first half of a CR LF: read on.
+      if (end < buffer_.size() && (buffer_[end] == '\n' || end + 1 < buffer_.size() || ended_)) {
+        line = std::string_view(buffer_).substr(pos_, end - pos_);
+        pos_ = end + 1;
+        if (buffer_[end] == '\r' && pos_ < buffer_.size() && buffer_[pos_] == '\n') ++pos_;
         return true;
       }
       if (ended_) {

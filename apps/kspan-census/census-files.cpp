@@ -16,6 +16,21 @@ std::string journalNameFor(const std::string& listName, const std::string& summa
   return base + "_k" + std::to_string(k) + ".journal";
 }
 
+void refuseSharedNames(const Options& o, const std::string& journalName) {
+  const std::string journal =
+      "the journal " + shownName(journalName) + (o.summary.empty() ? std::string() : " (named after --summary)");
+  if (!o.catalogue.empty() && !o.summary.empty() && sameFile(o.catalogue, o.summary)) {
+    reportFatal("--catalogue " + shownName(o.catalogue) + " and --summary " + shownName(o.summary) +
+                " are the same file; each needs a name of its own");
+  }
+  if (!o.catalogue.empty() && sameFile(o.catalogue, journalName)) {
+    reportFatal("--catalogue " + shownName(o.catalogue) + " is " + journal + "; each needs a name of its own");
+  }
+  if (!o.summary.empty() && sameFile(o.summary, journalName)) {
+    reportFatal("--summary " + shownName(o.summary) + " is " + journal + "; each needs a name of its own");
+  }
+}
+
 void claimFiles(const Options& o, const std::string& journalName, JournalFile& journal) {
   const bool journalExists = fileExists(journalName);
   if (!o.summary.empty()) {

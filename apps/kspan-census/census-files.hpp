@@ -18,6 +18,12 @@ namespace equ {
 // FILE.journal next to the summary, else <list>_k<k>.journal.
 std::string journalNameFor(const std::string& listName, const std::string& summary, std::int32_t k);
 
+// Before anything is computed or created: the catalogue, the summary and the
+// journal are three files, not two names of one, which would be found only
+// when the second is written (the summary after the whole census) or would
+// leave a stray file behind.
+void refuseSharedNames(const Options& o, const std::string& journalName);
+
 // Before anything is computed: the files a run writes have a place to go and
 // overwrite nothing, and a journal to go on from is taken (without --resume
 // too: a finished one gives its figures again, and keeps its summary). It is taken at

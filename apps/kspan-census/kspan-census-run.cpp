@@ -188,6 +188,7 @@ int runKspanCensus(int argc, const char* const* argv) {
   }
   const bool running = o.check == 0;
   const std::string journalName = journalNameFor(o.list, o.summary, o.k);
+  if (running) refuseSharedNames(o, journalName);
   JournalFile journal;
   if (running && group.rank == 0) claimFiles(o, journalName, journal);
   if (o.check > 0 && group.rank == 0 && !fileExists(journalName)) {

@@ -55,7 +55,8 @@ class Equ {
   // A partition given as text: an index ("222") or block notation
   // ("12|34|567", singletons may be left out). Digits alone are an index;
   // the one exception is the coarsest partition written whole ("1234567"),
-  // which no index is written as. InputError quoting the text.
+  // which no index is written as. Blanks around the text are ignored
+  // (" 56" is "56"). InputError quoting the text.
   Partition parse(std::string_view text) const;
   std::int32_t parseIndex(std::string_view text) const { return index(parse(text)); }
 

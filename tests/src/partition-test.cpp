@@ -83,6 +83,21 @@ TEST(PartitionTest, ReadsEveryWayOfWritingOnePartition) {
   EXPECT_THROW(Equ(7).parse("1234"), InputError);
 }
 
+// Blanks around a text change nothing: " 56" is the index 56, as "56" is, and
+// not the block {5, 6} with singletons left out.
+TEST(EquTest, BlanksAroundATextAreIgnored) {
+  const Equ equ(7);
+  const char* const cases[][2] = {
+      {" 56", "56"}, {"56\t", "56"}, {" \t5 ", "5"}, {" 1234567", "1234567"}, {" 12|34 ", "12|34"}, {"\t7 ", "7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    EXPECT_EQ(equ.parseIndex(c[0]), equ.parseIndex(c[1]));
+  }
+  EXPECT_EQ(equ.parseIndex(" 56"), 56);
+  for (const char* text : {" ", " 1000 ", " 1234 "}) EXPECT_THROW(equ.parse(text), InputError) << text;
+}
+
 TEST(PartitionTest, RefusesMalformedTextSayingWhy) {
   struct Case {
     const char* text;

@@ -92,6 +92,30 @@ TEST(Convert, IndexAndPartitionAgreeWithTheListFile) {
   EXPECT_EQ(x.out, expected);
 }
 
+// An index or a partition with blanks around it is read as without them, by
+// every subcommand that takes one.
+TEST(Convert, BlanksAroundAnArgumentAreIgnored) {
+  const std::vector<std::string> cases[][2] = {
+      {{"span", "7", " 56", "521", "590", "843"}, {"span", "7", "56", "521", "590", "843"}},
+      {{"span", "7", " 5", "521 "}, {"span", "7", "5", "521"}},
+      {{"partition", "7", " 7", "12\t"}, {"partition", "7", "7", "12"}},
+      {{"index", "7", " 12|34 ", " 1234567"}, {"index", "7", "12|34", "1234567"}},
+      {{"orbit", "5", " 3"}, {"orbit", "5", "3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0][2]);
+    const Answer blanks = equspan(c[0]), plain = equspan(c[1]);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(blanks.status, 0) << blanks.err;
+    EXPECT_EQ(blanks.out, plain.out);
+  }
+  EXPECT_NE(equspan({"span", "7", " 56", "521", "590", "843"}).out.find("members: 56 521 590 843\n"),
+            std::string::npos);
+  const Answer empty = equspan({"partition", "7", " "});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_NE(empty.err.find("\" \" is not an index"), std::string::npos) << empty.err;
+}
+
 TEST(Convert, ListAllOrByBlocks) {
   EXPECT_EQ(equspan({"list", "3"}).out, "1\t1|2|3\n2\t1|23\n3\t12|3\n4\t123\n5\t13|2\n");
   const Answer two = equspan({"list", "5", "--blocks=2", "--json"});

@@ -185,6 +185,34 @@ TEST(SpanStream, ABadLineEndsTheRunAfterTheLinesBeforeIt) {
   EXPECT_NE(a.err.find("1|2|3|4|5"), std::string::npos) << a.err;
 }
 
+// LF, CR LF and a lone CR each end a line, as in the list files; a CR LF
+// split between two reads of the input is one line end, not two.
+TEST(SpanStream, EveryLineEndEndsALine) {
+  const std::string expected = equspan({"span", "4", "-"}, "1 2\n3 4\n").out;
+  ASSERT_EQ(splitLines(expected).size(), 2u) << expected;
+  for (const char* input : {"1 2\r3 4\r", "1 2\r\n3 4", "1 2\r\r3 4\n", "1 2\n\r\n3 4\r\n"}) {
+    SCOPED_TRACE(input);
+    const Answer a = equspan({"span", "4", "-"}, input);
+    EXPECT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(a.out, expected);
+  }
+  struct Case {
+    std::string input;
+    const char* line;
+  };
+  const Case bad[] = {
+      {"1 2\r3 4\r\r1|2|3|4|5\r", "line 4:"},
+      {"1 2\r\n3 4\r1|2|3|4|5\n", "line 3:"},
+      {std::string((std::size_t{1} << 20) - 1, ' ') + "\r\n1|2|3|4|5\r\n", "line 2:"},
+  };
+  for (const Case& c : bad) {
+    SCOPED_TRACE(c.line);
+    const Answer a = equspan({"span", "4", "-"}, c.input);
+    EXPECT_EQ(a.status, 1);
+    EXPECT_NE(a.err.find(c.line), std::string::npos) << a.err;
+  }
+}
+
 class Hasse : public ::testing::Test {
  protected:
   TempDir dir;

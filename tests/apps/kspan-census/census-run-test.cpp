@@ -676,6 +676,40 @@ TEST_F(CensusRun, RefusesBadPathsAndShowsValuesPrintable) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("p6_k5.journal")));
 }
 
+// Two names of one file among the catalogue, the summary and the journal are
+// refused before the census runs, and nothing is created.
+TEST_F(CensusRun, RefusesOneFileForTwoOutputs) {
+  ASSERT_EQ(::symlink(".", dir.file("here").c_str()), 0);
+  struct Case {
+    const char* why;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"catalogue and summary", {"p6.txt", "--summary=x.json", "--catalogue=x.json"},
+       "--catalogue \"x.json\" and --summary \"x.json\" are the same file"},
+      {"the same entry written two ways", {"p6.txt", "--summary=x.json", "--catalogue=./x.json"},
+       "--catalogue \"./x.json\" and --summary \"x.json\""},
+      {"catalogue and the summary's journal", {"p6.txt", "--summary=x.json", "--catalogue=x.json.journal"},
+       "--catalogue \"x.json.journal\" is the journal \"x.json.journal\" (named after --summary)"},
+      {"catalogue and the list's journal", {"p6.txt", "--catalogue=p6_k4.journal"},
+       "--catalogue \"p6_k4.journal\" is the journal \"p6_k4.journal\""},
+      {"through a link to the folder", {"p6.txt", "--summary=here/x.json", "--catalogue=x.json.journal"},
+       "--catalogue \"x.json.journal\" is the journal \"here/x.json.journal\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto t0 = std::chrono::steady_clock::now();
+    const Outcome r = run(dir, c.args);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3)) << "refused before the run";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    for (const char* name : {"x.json", "x.json.journal", "p6_k4.journal"}) {
+      EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
+    }
+  }
+}
+
 TEST_F(CensusRun, RefusesBadUse) {
   struct Case { const char* why; std::vector<std::string> args; int status; const char* message; };
   const Case cases[] = {
