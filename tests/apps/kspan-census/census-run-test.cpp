@@ -79,6 +79,22 @@ class CensusRun : public ::testing::Test {
     dir.write("p5.txt", partitionListText(5));
     dir.write("p6.txt", partitionListText(6));
   }
+  // A use the program must refuse with status 1 and the message, before it
+  // computes anything.
+  struct Refusal {
+    const char* why;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  Outcome expectRefusedBeforeTheRun(const Refusal& c) {
+    SCOPED_TRACE(c.why);
+    const auto t0 = std::chrono::steady_clock::now();
+    const Outcome r = run(dir, c.args);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3)) << "refused before the run";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    return r;
+  }
   TempDir dir;
 };
 
@@ -650,12 +666,7 @@ TEST_F(CensusRun, AJournalThatIsNoRegularFileIsRefusedAtOnce) {
 // a summary name or a seed never reach the terminal as they are.
 TEST_F(CensusRun, RefusesBadPathsAndShowsValuesPrintable) {
   dir.write("\x1b[31mtaken.json", "{}");
-  struct Case {
-    const char* why;
-    std::vector<std::string> args;
-    const char* message;
-  };
-  const Case cases[] = {
+  const Refusal cases[] = {
       {"a summary in a missing folder", {"p6.txt", "5", "--summary=nodir/s.json"},
        "the summary file \"nodir/s.json\" cannot be created: its folder does not exist"},
       {"escapes in the list name", {"\x1b[31mp5.txt"}, "cannot read the list file \"^[[31mp5.txt\""},
@@ -663,13 +674,8 @@ TEST_F(CensusRun, RefusesBadPathsAndShowsValuesPrintable) {
        "the summary file \"^[[31mtaken.json\" exists"},
       {"escapes in the seed", {"p5.txt", "--check=1", "--seed=\x1b[31m"}, "^[[31m"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    const auto t0 = std::chrono::steady_clock::now();
-    const Outcome r = run(dir, c.args);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3)) << "refused before the run";
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  for (const Refusal& c : cases) {
+    const Outcome r = expectRefusedBeforeTheRun(c);
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
@@ -680,12 +686,7 @@ TEST_F(CensusRun, RefusesBadPathsAndShowsValuesPrintable) {
 // refused before the census runs, and nothing is created.
 TEST_F(CensusRun, RefusesOneFileForTwoOutputs) {
   ASSERT_EQ(::symlink(".", dir.file("here").c_str()), 0);
-  struct Case {
-    const char* why;
-    std::vector<std::string> args;
-    const char* message;
-  };
-  const Case cases[] = {
+  const Refusal cases[] = {
       {"catalogue and summary", {"p6.txt", "--summary=x.json", "--catalogue=x.json"},
        "--catalogue \"x.json\" and --summary \"x.json\" are the same file"},
       {"the same entry written two ways", {"p6.txt", "--summary=x.json", "--catalogue=./x.json"},
@@ -697,15 +698,10 @@ TEST_F(CensusRun, RefusesOneFileForTwoOutputs) {
       {"through a link to the folder", {"p6.txt", "--summary=here/x.json", "--catalogue=x.json.journal"},
        "--catalogue \"x.json.journal\" is the journal \"here/x.json.journal\""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    const auto t0 = std::chrono::steady_clock::now();
-    const Outcome r = run(dir, c.args);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3)) << "refused before the run";
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  for (const Refusal& c : cases) {
+    expectRefusedBeforeTheRun(c);
     for (const char* name : {"x.json", "x.json.journal", "p6_k4.journal"}) {
-      EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
+      EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << c.why << ": " << name;
     }
   }
 }
