@@ -38,79 +38,129 @@
 
 namespace equ {
 
-// How the census reaches the k-sets from the orbit representatives T of
-// (k-1)-sets. By extensions: T + y for one y per orbit of T's stabiliser, so
-// every orbit of k-sets is closed once from each orbit of its (k-1)-subsets
-// and every k-set is counted k times. By orbits: only the T + y that
-// canonical augmentation keeps, so every orbit of k-sets is closed once,
-// counted by its size n! / |Aut(T + y)|, and its orbits can be counted.
-enum class CensusMethod { Extensions, Orbits };
+/// How the census reaches the k-sets from the orbit representatives T of
+/// (k-1)-sets.
+enum class CensusMethod {
+  /// T + y for one y per orbit of T's stabiliser, so every orbit of k-sets
+  /// is closed once from each orbit of its (k-1)-subsets and every k-set is
+  /// counted k times: about k times the work, kept as an independent check.
+  Extensions,
+  /// Only the T + y that canonical augmentation keeps, so every orbit of
+  /// k-sets is closed once, counted by its size n! / |Aut(T + y)|, and its
+  /// orbits can be counted and visited.
+  Orbits,
+};
 
-// The block type of a k-set: its members' block counts, ascending, four bits
-// each, the least in the highest place used ("2-2-3-7" for k = 4).
+/// The block type of a k-set: its members' block counts, ascending, four bits
+/// each, the least in the highest place used ("2-2-3-7" for k = 4).
 std::string blockTypeText(std::uint32_t type, std::int32_t k);
-// The type from its text, 0 for text that names no type of k blocks counts.
+/// The type from its text, 0 for text that names no type of k blocks counts.
 std::uint32_t blockTypeOf(std::string_view text, std::int32_t k);
 
-// The figures of the k-sets of one block type.
+/// The figures of the k-sets of one block type.
 struct Stratum {
+  ///@{
+  /// The k-sets of this type, those that generate Equ(n), the sum of their
+  /// sublattices' sizes, and the generating ones that are not antichains.
   Wide t = 0, g = 0, S = 0, nonAntichain = 0;
-  std::uint64_t orbits = 0, generatingOrbits = 0;  // by orbits only
+  ///@}
+  ///@{
+  /// By orbits only: the orbits of these k-sets, and of the generating ones.
+  std::uint64_t orbits = 0, generatingOrbits = 0;
+  ///@}
+  /// Every figure equal.
   bool operator==(const Stratum&) const = default;
 };
 
-// What one unit, or any sum of units, found. By extensions every count of
-// k-sets is multiplied by k: a k-set is reached once from each of its k
-// subsets of k - 1 members, so the counts stay integers and the whole run
-// divides them by k at the end.
+/// What one unit, or any sum of units, found. By extensions every count of
+/// k-sets is multiplied by k: a k-set is reached once from each of its k
+/// subsets of k - 1 members, so the counts stay integers and the whole run
+/// divides them by k at the end.
 struct CensusCounts {
-  std::vector<Wide> sizes;      // [c]: k-sets whose sublattice has c elements (c = 0..N)
-  Wide nonAntichain = 0;        // generating k-sets holding two comparable partitions
-  Wide sets = 0;                // (k-1)-sets covered: the orbits' sizes, not multiplied by k
-  std::uint64_t orbits = 0;     // orbits of (k-1)-sets closed
-  // By orbits only: [c] orbits of k-sets whose sublattice has c elements.
+  /// [c]: k-sets whose sublattice has c elements (c = 0..N).
+  std::vector<Wide> sizes;
+  /// Generating k-sets holding two comparable partitions.
+  Wide nonAntichain = 0;
+  /// (k-1)-sets covered: the orbits' sizes, not multiplied by k.
+  Wide sets = 0;
+  /// Orbits of (k-1)-sets closed.
+  std::uint64_t orbits = 0;
+  /// By orbits only: [c] orbits of k-sets whose sublattice has c elements.
   std::vector<std::uint64_t> sizeOrbits;
-  std::map<std::uint32_t, Stratum> strata;  // by block type
+  /// The same counts by block type.
+  std::map<std::uint32_t, Stratum> strata;
+  /// Zero counts for sizes 0..N, no strata.
   void clear(std::int32_t N);
+  /// Adds another unit's counts (of the same N) to these.
   void add(const CensusCounts& other);
+  /// Every count equal.
   bool operator==(const CensusCounts&) const = default;
 };
 
-// The figures of a whole run, divided by k, and the checks that make them
-// trustworthy: every count divisible by k, the sizes summing to C(N, k) and
-// the orbits covering all C(N, k - 1) sets.
+/// The figures of a whole run, divided by k, and the checks that make them
+/// trustworthy: every count divisible by k, the sizes summing to C(N, k) and
+/// the orbits covering all C(N, k - 1) sets.
 struct CensusFigures {
+  ///@{
+  /// The base set size n, N = Bell(n) and the set size k.
   std::int32_t n = 0, N = 0, k = 0;
+  ///@}
+  /// How the k-sets were reached.
   CensusMethod method = CensusMethod::Extensions;
+  ///@{
+  /// The k-sets, C(N, k); those that generate Equ(n); the sum of their
+  /// sublattices' sizes; the generating ones that are not antichains; and
+  /// the (k-1)-sets covered, C(N, k - 1) when the checks hold.
   Wide t = 0, g = 0, S = 0, nonAntichain = 0, sets = 0;
+  ///@}
+  /// Orbits of (k-1)-sets closed.
   std::uint64_t orbits = 0;
-  std::vector<Wide> sizes;  // [c] for c = 0..N
-  // By orbits only: orbits of k-sets, of generating ones, and by size.
+  /// [c]: k-sets whose sublattice has c elements, for c = 0..N.
+  std::vector<Wide> sizes;
+  ///@{
+  /// By orbits only: the orbits of k-sets, and of the generating ones.
   std::uint64_t setOrbits = 0, generatingOrbits = 0;
+  ///@}
+  /// By orbits only: [c] orbits of k-sets whose sublattice has c elements.
   std::vector<std::uint64_t> sizeOrbits;
+  /// The figures by block type (blockTypeText names the keys).
   std::map<std::uint32_t, Stratum> strata;
-  std::string failedCheck;  // empty when every check holds
+  /// Empty when every check holds; otherwise which one failed.
+  std::string failedCheck;
 };
+/// The figures of the counts summed over a whole run of Part(n) (N
+/// partitions) and k, divided by k by extensions, with the checks run;
+/// a failed check is named in failedCheck, not thrown.
 CensusFigures censusFigures(std::int32_t n, std::int32_t N, std::int32_t k, const CensusCounts& total,
                             CensusMethod method = CensusMethod::Extensions);
 
-// An orbit of k-sets as the census closes it (by orbits only): its
-// representative, members in order of addition, and what the unit found.
+/// An orbit of k-sets as the census closes it (by orbits only): its
+/// representative, members in order of addition, and what the unit found.
 struct OrbitRecord {
-  std::int32_t members[8] = {};  // the first k are used
+  /// The representative's members, in order of addition; the first k are used.
+  std::int32_t members[8] = {};
+  /// The set size.
   std::int32_t k = 0;
-  std::int32_t size = 0;         // of the sublattice the set generates
-  std::uint64_t stabiliser = 0;  // renamings that fix the set
-  std::uint64_t orbitSize = 0;   // n! / stabiliser
-  std::uint32_t type = 0;        // block type (blockTypeText)
-  bool antichain = true;         // no member finer than another
+  /// The size of the sublattice the set generates (N when it generates Equ(n)).
+  std::int32_t size = 0;
+  /// The order of the stabiliser: the renamings that fix the set.
+  std::uint64_t stabiliser = 0;
+  /// The sets in the orbit, n! / stabiliser.
+  std::uint64_t orbitSize = 0;
+  /// The block type (blockTypeText).
+  std::uint32_t type = 0;
+  /// No member finer than another.
+  bool antichain = true;
 };
 
+/// The name the programs' code knows an OrbitRecord by.
 using CensusOrbit = OrbitRecord;
 
-/// The largest base set and the range of k the census takes.
+/// The largest base set the census takes.
 inline constexpr std::int32_t kCensusMaxElements = 9;
+/// The least k the census takes.
 inline constexpr std::int32_t kCensusMinK = 2;
+/// The largest k the census takes.
 inline constexpr std::int32_t kCensusMaxK = 8;
 
 /// Throws InputError unless the census takes Part(n) and k (n <= 9,
@@ -127,11 +177,17 @@ void checkCensusRange(std::int32_t n, std::int32_t N, std::int32_t k, std::strin
 /// alternative's other conditions; so the orbits passed are the same for
 /// every thread count.
 struct OrbitCondition {
+  /// generating: the orbit's sets generate Equ(n).
   bool generating = false;
+  /// non-antichain: a member refines another.
   bool nonAntichain = false;
-  std::int32_t sizeIs = -1;       // size=C
-  std::int32_t sizeAtLeast = -1;  // size>=C
-  std::uint32_t type = 0;         // type=B1-B2-...
+  /// size=C: the sublattice has C elements (-1: no such condition).
+  std::int32_t sizeIs = -1;
+  /// size>=C: the sublattice has at least C elements (-1: no such condition).
+  std::int32_t sizeAtLeast = -1;
+  /// type=B1-B2-...: the block type (blockTypeOf; 0: no such condition).
+  std::uint32_t type = 0;
+  /// first-of-size: the first orbit met of its sublattice size.
   bool firstOfSize = false;
   /// The conditions in a fixed order, joined by ',' ("generating,size>=10").
   std::string text() const;
@@ -139,8 +195,10 @@ struct OrbitCondition {
   bool passesAlone(const OrbitRecord& orbit, std::int32_t N) const;
 };
 
+/// The --where values read: the alternatives, of which an orbit must meet one.
 struct OrbitFilter {
-  std::vector<OrbitCondition> alternatives{1};  // one empty alternative: every orbit
+  /// The alternatives; the default, one without conditions, passes every orbit.
+  std::vector<OrbitCondition> alternatives{1};
   /// Reads the --where values (each may hold "or"); throws InputError with
   /// the reason when one is refused.
   static OrbitFilter parse(const std::vector<std::string>& where, std::int32_t k);
@@ -152,6 +210,8 @@ struct OrbitFilter {
 /// remembers, for each first-of-size alternative, the sizes met so far.
 class OrbitSelection {
  public:
+  /// A selection with no orbit met yet, for the k-sets of a Part(n) of N
+  /// partitions. filter is kept by reference: it must outlive the selection.
   OrbitSelection(const OrbitFilter& filter, std::int32_t N);
   /// Whether the orbit passes, given the orbits offered before.
   bool take(const OrbitRecord& orbit) { return offer(orbit) != 0; }
@@ -171,6 +231,7 @@ class OrbitSelection {
 
 /// How census() runs and what it reports on the way.
 struct CensusOptions {
+  /// By orbits (the default) or by extensions.
   CensusMethod method = CensusMethod::Orbits;
   /// Threads that run units (at least 1; capped at 1024).
   std::int32_t threads = 1;
@@ -184,6 +245,8 @@ struct CensusOptions {
   /// k-sets that passes filter (by orbits only; census() refuses a visitor
   /// by extensions). An exception it throws stops the run and is rethrown.
   std::function<void(const OrbitRecord&)> visit;
+  /// The orbits visit receives (every orbit by default; OrbitFilter::parse
+  /// reads the conditions of kspan-census --where).
   OrbitFilter filter;
 };
 
@@ -211,22 +274,28 @@ class CensusUnits {
   CensusUnits(const CensusUnits&) = delete;
   CensusUnits& operator=(const CensusUnits&) = delete;
 
+  /// The lattice whose k-sets the units count.
   const Equ& equ() const;
+  /// The set size.
   std::int32_t k() const;
+  /// How the units reach the k-sets.
   CensusMethod method() const;
+  /// The number of units, numbered 0 .. unitCount() - 1.
   std::int64_t unitCount() const;
   /// The orbit representatives of (k-2)-sets the units extend.
   std::int64_t parentCount() const;
   /// The cost of a unit, for handing out the largest first: the candidates
-  /// it tries, and those of all units of its parent (which run faster one
-  /// after another on one thread).
+  /// it tries.
   std::int32_t unitCandidates(std::int64_t unit) const;
+  /// The candidates of all units of the unit's parent, which run faster one
+  /// after another on one thread.
   std::int32_t parentCandidates(std::int64_t unit) const;
 
   /// Per-thread scratch; with listOrbits, runUnit also lists the unit's
   /// orbits of k-sets (by orbits only).
   class Workspace {
    public:
+    /// Frees the scratch.
     ~Workspace();
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
@@ -238,6 +307,7 @@ class CensusUnits {
     struct Impl;
     std::unique_ptr<Impl> impl_;
   };
+  /// Scratch for one thread's runUnit calls.
   std::unique_ptr<Workspace> makeWorkspace(bool listOrbits = false) const;
   /// Overwrites counts with the unit's counts; unit in 0 .. unitCount() - 1.
   void runUnit(std::int64_t unit, CensusCounts& counts, Workspace& ws) const;

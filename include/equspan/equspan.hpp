@@ -17,7 +17,11 @@
 #include "equspan/sublattice.hpp"
 #include "equspan/wide.hpp"
 
+/// The equspan library: the lattice Equ(n) of the partitions of {1..n}, its
+/// sublattices, the renamings of {1..n}, the census of all k-sets and
+/// random samples. Everything is a value or a call; failures are thrown as
+/// Error.
 namespace equ {
-// The library's version, as the programs report it.
+/// The library's version, as the programs report it with --version.
 const char* version();
 }  // namespace equ

@@ -7,12 +7,17 @@
 
 namespace equ {
 
+/// The samplers' pseudo-random generator, xoshiro256**: a value, copied
+/// with its state, never seeded from the clock.
 class Random {
  public:
+  /// The generator of this seed: its four words of state are the first four
+  /// outputs of splitmix64 started at seed.
   explicit Random(std::uint64_t seed) {
     for (auto& word : state_) word = splitMix(seed);
   }
 
+  /// The next 64 bits of the sequence.
   std::uint64_t next() {
     const std::uint64_t result = rotl(state_[1] * 5, 7) * 9;
     const std::uint64_t t = state_[1] << 17;
@@ -25,8 +30,8 @@ class Random {
     return result;
   }
 
-  // Uniform on 0..bound-1 (bound >= 1), without modulo bias: multiply-shift
-  // with rejection of the few values that would favour low results.
+  /// Uniform on 0..bound-1 (bound >= 1), without modulo bias: multiply-shift
+  /// with rejection of the few values that would favour low results.
   std::uint32_t below(std::uint32_t bound) {
     std::uint64_t m = (next() >> 32) * bound;
     auto low = static_cast<std::uint32_t>(m);

@@ -36,14 +36,24 @@ struct SampleOptions {
 
 /// The figures of a sample of t random k-sets.
 struct SampleFigures {
+  ///@{
+  /// The base set size n, N = Bell(n) and the set size k.
   std::int32_t n = 0, N = 0, k = 0;
+  ///@}
+  /// The seed the sets were drawn with.
   std::uint64_t seed = 0;
-  std::int64_t t = 0;  // sets closed
-  std::int64_t g = 0;  // of them generating Equ(n)
-  std::int64_t S = 0;  // sum of their sublattices' sizes
-  SizeHistogram sizes;   // by sublattice size, 0..N
-  ShareInterval wilson;  // 95 % Wilson interval of g / t
-  bool complete = true;  // false when stopped before m sets
+  /// The sets closed.
+  std::int64_t t = 0;
+  /// The sets, of the t, that generate Equ(n).
+  std::int64_t g = 0;
+  /// The sum of their sublattices' sizes.
+  std::int64_t S = 0;
+  /// The sets by sublattice size, 0..N.
+  SizeHistogram sizes;
+  /// The 95 % Wilson interval of g / t.
+  ShareInterval wilson;
+  /// False when stopped before m sets.
+  bool complete = true;
 };
 
 /// m random k-sets of equ drawn from Random(seed) by drawDistinct, closed

@@ -11,19 +11,23 @@
 
 namespace equ {
 
+/// An interval of shares, [low, high] within [0, 1].
 struct ShareInterval {
+  ///@{
+  /// The interval's ends, low <= high.
   double low = 0.0, high = 0.0;
+  ///@}
 };
 
-// The 95 % Wilson score interval of the share g / t (0 <= g <= t, t > 0): unlike
-// the share plus or minus two standard errors it stays inside [0, 1] and is
-// not empty when g is 0 or t.
+/// The 95 % Wilson score interval of the share g / t (0 <= g <= t, t > 0): unlike
+/// the share plus or minus two standard errors it stays inside [0, 1] and is
+/// not empty when g is 0 or t.
 ShareInterval wilsonInterval(std::int64_t g, std::int64_t t);
 
-// The standard deviation (with t - 1 in the denominator) of sizes given as
-// counts per size, counts[c] sets of size c, for any integer count (a sampler's
-// 64-bit counts, a census's 128-bit ones); 0 below two sets. Squares around
-// the mean, one term per size: no sum of squares that could outgrow the count.
+/// The standard deviation (with t - 1 in the denominator) of sizes given as
+/// counts per size, counts[c] sets of size c, for any integer count (a sampler's
+/// 64-bit counts, a census's 128-bit ones); 0 below two sets. Squares around
+/// the mean, one term per size: no sum of squares that could outgrow the count.
 template <class Count>
 double sizeDeviation(const std::vector<Count>& counts) {
   Count t = 0;
@@ -40,22 +44,30 @@ double sizeDeviation(const std::vector<Count>& counts) {
   return std::sqrt(squares / static_cast<double>(t - 1));
 }
 
-// Counts of sublattice sizes 1..N; entry c counts the sets whose sublattice has c partitions.
+/// Counts of sublattice sizes 1..N; entry c counts the sets whose sublattice has c partitions.
 class SizeHistogram {
  public:
-  SizeHistogram() = default;  // holds no size: add() is not to be called
+  /// A histogram that holds no size: add() is not to be called.
+  SizeHistogram() = default;
+  /// Zero counts for the sizes 0..N of Part(n)'s sublattices (N = Bell(n)).
   explicit SizeHistogram(std::int32_t N) : counts_(static_cast<std::size_t>(N) + 1, 0) {}
+  /// Whether this is the histogram made by the default constructor.
   bool empty() const { return counts_.empty(); }
+  /// Counts one set whose sublattice has size elements (0 <= size <= N).
   void add(std::int32_t size) {
     assert(size >= 0 && static_cast<std::size_t>(size) < counts_.size());
     ++counts_[static_cast<std::size_t>(size)];
   }
+  /// counts()[c]: the sets counted whose sublattice has c elements, c = 0..N.
   const std::vector<std::int64_t>& counts() const { return counts_; }
+  /// The sets counted.
   std::int64_t total() const;
+  /// The sizes' mean; 0 when no set is counted.
   double mean() const;
-  // The sizes' standard deviation (with t - 1 in the denominator), and the
-  // standard error of their mean as an estimate from a sample; 0 below two sets.
+  /// The sizes' standard deviation (with t - 1 in the denominator); 0 below two sets.
   double standardDeviation() const;
+  /// The standard error of the sizes' mean as an estimate from a sample
+  /// (standardDeviation() / sqrt(t)); 0 below two sets.
   double standardError() const;
 
  private:

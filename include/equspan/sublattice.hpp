@@ -29,67 +29,91 @@
 
 namespace equ {
 
+/// Two list indices: a covering pair (lower, upper) or a comparable pair
+/// (smaller, larger).
 using IndexPair = std::pair<std::int32_t, std::int32_t>;
 
+/// The sublattice a set of members generates, as span() describes it; what
+/// is filled depends on the SpanDetail asked for.
 struct Sublattice {
-  std::vector<std::int32_t> members;  // distinct, ascending
-  std::int32_t size = 0;              // 0 for no members
-  bool generates = false;             // size == N
-  // With SpanDetail::Elements or more: every element, ascending.
+  /// The members, distinct, ascending.
+  std::vector<std::int32_t> members;
+  /// Its number of elements; 0 for no members.
+  std::int32_t size = 0;
+  /// Whether it is all of Equ(n) (size == N): the members generate Equ(n).
+  bool generates = false;
+  /// With SpanDetail::Elements or more: every element, ascending.
   std::vector<std::int32_t> elements;
-  // With SpanDetail::Hasse: the covering pairs (lower, upper), ascending,
-  // and the sublattice's own atoms and coatoms (the elements covering its
-  // least element, covered by its greatest), ascending.
+  /// With SpanDetail::Hasse: the covering pairs (lower, upper), ascending.
   std::vector<IndexPair> covers;
+  /// With SpanDetail::Hasse: the sublattice's own atoms (the elements
+  /// covering its least element), ascending.
   std::vector<std::int32_t> atoms;
+  /// With SpanDetail::Hasse: the sublattice's own coatoms (the elements its
+  /// greatest covers), ascending.
   std::vector<std::int32_t> coatoms;
-  // Pairs of members (smaller, larger) with smaller < larger, ascending.
+  /// Pairs of members (smaller, larger) with smaller < larger in Equ(n), ascending.
   std::vector<IndexPair> comparablePairs;
 };
 
-enum class SpanDetail { Size, Elements, Hasse };
+/// How much span() describes: each step costs more than the one before.
+enum class SpanDetail {
+  Size,      ///< members, size, generates and the comparable pairs
+  Elements,  ///< and every element
+  Hasse,     ///< and the covering pairs, atoms and coatoms
+};
 
+/// The sublattice of equ the members (list indices) generate: closes them
+/// under meet and join. Repeated members count once; InputError for an
+/// index outside 1..N.
 Sublattice span(const Equ& equ, std::span<const std::int32_t> members, SpanDetail detail = SpanDetail::Hasse);
+/// The same for members given as partitions, which must be partitions of
+/// {1..n} (InputError otherwise).
 Sublattice span(const Equ& equ, std::span<const Partition> members, SpanDetail detail = SpanDetail::Hasse);
 
-// The size of the sublattice the members generate (N when they generate
-// Equ(n)), 0 for none. InputError for an index outside 1..N.
+/// The size of the sublattice the members generate (N when they generate
+/// Equ(n)), 0 for none. InputError for an index outside 1..N.
 std::int32_t spanSize(const Equ& equ, std::span<const std::int32_t> members);
 
-// The sizes for m sets of k members each, sets[i * k + j] the j-th member of
-// set i, on up to `threads` threads. Every index is checked before any set
-// is closed.
+/// The sizes for m sets of k members each, sets[i * k + j] the j-th member of
+/// set i, on up to `threads` threads. Every index is checked before any set
+/// is closed.
 std::vector<std::int32_t> spanSizes(const Equ& equ, std::span<const std::int32_t> sets, int k, int threads = 1);
 
-// Whether x refines y (each block of x lies in a block of y; x <= y in
-// Equ(n)), and whether either refines the other. InputError for an index
-// outside 1..N.
+/// Whether x refines y (each block of x lies in a block of y; x <= y in
+/// Equ(n)). InputError for an index outside 1..N.
 bool refines(const Equ& equ, std::int32_t x, std::int32_t y);
+/// Whether x refines y or y refines x. InputError for an index outside 1..N.
 bool comparable(const Equ& equ, std::int32_t x, std::int32_t y);
 
-// The Hasse diagram as Graphviz DOT text: one node per element, an edge for
-// each covering pair, the least element at the bottom. Needs the elements
-// and covers (span with SpanDetail::Hasse).
+/// What hasseDot() writes in a node.
 enum class HasseLabels {
-  Partitions,  // block notation
-  Indices,     // list indices
-  Both,        // block notation above the index, a line break between
+  Partitions,  ///< block notation
+  Indices,     ///< list indices
+  Both,        ///< block notation above the index, a line break between
 };
+/// How hasseDot() draws the nodes.
 enum class HasseLook {
-  // Rounded boxes named p<index>, the members filled, a comment naming
-  // them, and from 200 elements on layout settings that keep dot fast
-  // (equspan span --hasse).
+  /// Rounded boxes named p<index>, the members filled, a comment naming
+  /// them, and from 200 elements on layout settings that keep dot fast
+  /// (equspan span --hasse).
   FilledMembers,
-  // Bare labels named by index, the members in bold boxes.
+  /// Bare labels named by index, the members in bold boxes.
   BoldMembers,
 };
+/// The labels and the look of hasseDot()'s drawing.
 struct HasseDotOptions {
+  /// What each node shows.
   HasseLabels labels = HasseLabels::Partitions;
+  /// How the nodes and the members look.
   HasseLook look = HasseLook::FilledMembers;
 };
+/// The Hasse diagram as Graphviz DOT text: one node per element, an edge for
+/// each covering pair, the least element at the bottom. Needs the elements
+/// and covers (span with SpanDetail::Hasse).
 std::string hasseDot(const Equ& equ, const Sublattice& lattice, const HasseDotOptions& options = {});
 
-// The comparable pairs (smaller, larger) among distinct members, ascending.
+/// The comparable pairs (smaller, larger) among distinct members, ascending.
 std::vector<IndexPair> comparablePairs(const Equ& equ, std::span<const std::int32_t> members);
 
 }  // namespace equ
