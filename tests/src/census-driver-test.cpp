@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <numeric>
 #include <set>
@@ -246,10 +247,14 @@ TEST(CensusCall, StopsOnRequestAndPassesCallbackErrorsOn) {
       units = all;
       ++calls;
     };
+    const auto start = std::chrono::steady_clock::now();
     census(e, 4, reporting);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(lastDone, units);
     EXPECT_EQ(lastDone, CensusUnits(e, 4).unitCount());
-    EXPECT_LE(calls, 3);  // a Part(6) census takes well under a second
+    // At most about twice a second and once at the end, however long a
+    // loaded machine makes the run.
+    EXPECT_LE(calls, 3 + static_cast<std::int64_t>(3 * seconds));
   }
   CensusOptions byExtensions;
   byExtensions.method = CensusMethod::Extensions;
