@@ -37,7 +37,10 @@ struct SampleOptions {
 /// The figures of a sample of t random k-sets.
 struct SampleFigures {
   std::int32_t n = 0, N = 0, k = 0;
-  std::uint64_t seed = 0;
+  std::uint64_t seed = 0;  // the seed drawn from (of a merged sample, its first part's)
+  /// Every seed the sets were drawn from, in the order the parts were merged:
+  /// {seed} for one sample (empty in figures made by hand, which stands for {seed}).
+  std::vector<std::uint64_t> seeds;
   std::int64_t t = 0;  // sets closed
   std::int64_t g = 0;  // of them generating Equ(n)
   std::int64_t S = 0;  // sum of their sublattices' sizes
@@ -50,5 +53,15 @@ struct SampleFigures {
 /// under meet and join. Throws InputError unless 1 <= k <= N and m >= 1.
 SampleFigures sample(const Equ& equ, std::int32_t k, std::int64_t m, std::uint64_t seed,
                      const SampleOptions& options = {});
+
+/// One sample from two of the same table and k, taken apart (in pieces, on
+/// other machines): t, g, S and the histogram added, the Wilson interval
+/// and the moments those of the sum, seeds listed in order, complete when
+/// both are. The draws of one seed are a single stream, so two parts that
+/// share a seed share their first sets: counting them twice would narrow the
+/// interval without adding information. Throws InputError when n, N or k
+/// differ, when a seed is in both, or when a part's histogram does not add
+/// up to its t, g and S.
+SampleFigures mergeSamples(const SampleFigures& a, const SampleFigures& b);
 
 }  // namespace equ
