@@ -290,7 +290,7 @@ class Sample(dict):
     def __add__(self, other):
         if not isinstance(other, dict):
             return NotImplemented
-        merged = Sample(_merge_samples(self, other))
+        merged = Sample(_merge_samples(_with_int_sizes(self), _with_int_sizes(other)))
         seconds = [s.get("elapsed_seconds") for s in (self, other)]
         if all(isinstance(x, (int, float)) for x in seconds):
             merged["elapsed_seconds"] = sum(seconds)
@@ -309,6 +309,16 @@ class Sample(dict):
         from . import tables
 
         return tables.histogram(self)
+
+
+def _with_int_sizes(figures):
+    # JSON keeps a dict's keys as text: a sample saved with json.dump comes
+    # back with sizes "4", "5", ...
+    sizes = figures.get("size_histogram")
+    if isinstance(sizes, dict) and any(isinstance(s, str) for s in sizes):
+        figures = dict(figures, size_histogram={int(s) if isinstance(s, str) and s.isascii() and s.isdigit() else s: c
+                                                for s, c in sizes.items()})
+    return figures
 
 
 def merge_samples(*samples):

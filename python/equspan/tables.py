@@ -62,13 +62,14 @@ def _exact_column(pandas, values):
     return pandas.array(values, dtype=object)
 
 
-def _frame(entries, columns, counted, what):
-    """A DataFrame of the dicts entries, keeping columns (in order) that the
-    first entry has; those in counted become exact integer columns."""
+def _frame(entries, columns, required, counted, what):
+    """A DataFrame of the dicts entries: the first required columns, and of
+    the others those the first entry has, in order; those in counted become
+    exact integer columns."""
     pandas = _pandas()
     entries = list(entries)
     if entries:
-        columns = [c for c in columns if c in entries[0]]
+        columns = columns[:required] + [c for c in columns[required:] if c in entries[0]]
     data = {}
     for column in columns:
         try:
@@ -100,7 +101,7 @@ def histogram(result):
         entries.sort(key=lambda e: e["size"])
     else:
         raise ValueError("the result holds no histogram")
-    frame = _frame(entries, ["size", "sets", "orbits"], {"size", "sets", "orbits"}, "the histogram")
+    frame = _frame(entries, ["size", "sets", "orbits"], 2, {"size", "sets", "orbits"}, "the histogram")
     return frame
 
 
@@ -110,7 +111,7 @@ def strata(result):
     result = _result(result)
     if not isinstance(result.get("strata"), list):
         raise ValueError("the result holds no strata (a census has them)")
-    return _frame(result["strata"], ["type", "t", "g", "S", "non_antichain", "orbits", "generating_orbits"],
+    return _frame(result["strata"], ["type", "t", "g", "S", "non_antichain", "orbits", "generating_orbits"], 5,
                   {"t", "g", "S", "non_antichain", "orbits", "generating_orbits"}, "the strata")
 
 
@@ -145,4 +146,4 @@ def rows(result):
             if name in entry:
                 entry[name] = tuple(entry[name])
         entries.append(entry)
-    return _frame(entries, _ROW_COLUMNS, {"size", "orbit_size", "stabiliser"}, "the rows")
+    return _frame(entries, _ROW_COLUMNS, len(_ROW_COLUMNS), {"size", "orbit_size", "stabiliser"}, "the rows")
