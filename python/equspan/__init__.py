@@ -109,9 +109,14 @@ def _to_networkx(self):
         raise ImportError("Sublattice.to_networkx needs networkx (Debian: python3-networkx)") from missing
     graph = networkx.DiGraph()
     members = set(self.member_indices)
-    for i, p in zip(self.element_indices, self.elements):
-        graph.add_node(p, index=i, member=i in members)
-    graph.add_edges_from(self.covers)
+    indices = self.element_indices
+    elements = self.elements
+    graph.add_nodes_from((p, {"index": i, "member": i in members}) for i, p in zip(indices, elements))
+    # The edges name the node objects themselves, found by index: a dict
+    # lookup then ends at the identity check, where fresh Partition objects
+    # (self.covers) would each be compared through the C++ equality.
+    node = dict(zip(indices, elements))
+    graph.add_edges_from((node[a], node[b]) for a, b in self.cover_indices)
     return graph
 
 
