@@ -146,7 +146,8 @@ def census(n, k, threads=None, progress=None, method="orbits", where=None, rows=
     generating_orbits, strata (a list of {"type", "t", "g", "S",
     "non_antichain", "orbits", "generating_orbits"}, one per block type),
     units; and share_percent, mean_size, elapsed_seconds and threads. By
-    method="extensions" the orbit counts are left out.
+    method="extensions" the orbit counts are left out. The dict is a Census,
+    whose to_pandas() gives the histogram, strata or rows as a DataFrame.
 
     where (the conditions of kspan-census --where, e.g. ["generating",
     "size>=10", "or", "non-antichain"]) adds "rows": the orbits of k-sets
@@ -271,11 +272,13 @@ def sample(n, k, m, seed=None, threads=None, progress=None):
     """The figures of kspan for m random k-sets of distinct partitions of
     {1..n}: the same draws as kspan's for the same seed.
 
-    Returns a dict: t (sets drawn), g (generating ones), S (summed sizes),
-    share {"value", "wilson_95": (low, high)} with the 95 % Wilson score
-    interval, mean_size {"value", "standard_error", "standard_deviation"},
-    size_histogram {size: count}, and the seed used (random when none is
-    given), n, N, k, elapsed_seconds and threads.
+    Returns a Sample, a dict: t (sets drawn), g (generating ones), S (summed
+    sizes), share {"value", "wilson_95": (low, high)} with the 95 % Wilson
+    score interval, mean_size {"value", "standard_error",
+    "standard_deviation"}, size_histogram {size: count}, the seed used
+    (random when none is given) and seeds ([seed]), n, N, k,
+    elapsed_seconds and threads. Samples of the same n and k add up
+    (s1 + s2); s.to_pandas() is the histogram as a DataFrame.
 
     progress, when given, is called as progress(sets_done, m) about twice a
     second and at the end; an exception it raises stops the run, as Ctrl-C
