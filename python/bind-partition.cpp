@@ -23,10 +23,23 @@ int blockOf(const Partition& p, int e) {
   return p.blockOf(e);
 }
 
+// The hash slot itself, with the value __hash__ gives: dicts and graphs key
+// on partitions (networkx looks each node up several times per edge), and
+// pybind11's general call path costs several times the hash.
+Py_hash_t partitionHash(PyObject* self) noexcept {
+  try {
+    const auto h = static_cast<Py_hash_t>(py::handle(self).cast<const Partition&>().hash());
+    return h == -1 ? -2 : h;  // -1 means an error to Python
+  } catch (const std::exception& e) {
+    PyErr_SetString(PyExc_TypeError, e.what());
+    return -1;
+  }
+}
+
 }  // namespace
 
 void bindPartition(py::module_& m) {
-  py::class_<Partition>(m, "Partition", R"doc(
+  auto cls = py::class_<Partition>(m, "Partition", R"doc(
 A partition of {1..n}, n <= 10, as an immutable, hashable value.
 
 Partition("12|34|567") reads block notation: blocks separated by '|', the
@@ -74,6 +87,9 @@ p <= q: p refines q.  p & q: meet.  p | q: join.)doc")
       .def("__repr__", [](const Partition& p) { return "Partition('" + p.text() + "')"; })
       .def(py::pickle([](const Partition& p) { return py::make_tuple(p.text(), p.n()); },
                       [](const py::tuple& s) { return Partition::parse(s[0].cast<std::string>(), s[1].cast<int>()); }));
+  auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
+  type->tp_hash = &partitionHash;
+  PyType_Modified(type);
 }
 
 }  // namespace equpy

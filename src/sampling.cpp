@@ -85,6 +85,7 @@ SampleFigures sample(const Equ& equ, std::int32_t k, std::int64_t m, std::uint64
   f.N = N;
   f.k = k;
   f.seed = seed;
+  f.seeds = {seed};
   f.sizes = SizeHistogram(N);
   Random rng(seed);
   const std::int64_t most = std::max<std::int64_t>(1, kMaxSliceIndices / k);
@@ -124,6 +125,64 @@ SampleFigures sample(const Equ& equ, std::int32_t k, std::int64_t m, std::uint64
   f.complete = f.t == m;
   // A stopped run reports where it stopped.
   if (options.progress && reported != f.t) options.progress(f.t, m);
+  f.wilson = wilsonInterval(f.g, f.t);
+  return f;
+}
+
+namespace {
+
+std::vector<std::uint64_t> seedsOf(const SampleFigures& f) {
+  return f.seeds.empty() ? std::vector<std::uint64_t>{f.seed} : f.seeds;
+}
+
+// Figures that came from elsewhere (a dict, a file) are checked before they
+// are added: their histogram is the one account of t, g and S.
+void checkSampleFigures(const SampleFigures& f, const char* which) {
+  const std::vector<std::int64_t>& counts = f.sizes.counts();
+  bool fits = f.t >= 0 && f.g >= 0 && f.S >= 0 && counts.size() == static_cast<std::size_t>(f.N) + 1;
+  if (fits) {
+    std::int64_t t = 0, S = 0;
+    for (std::size_t c = 0; c < counts.size() && fits; ++c) {
+      const std::int64_t count = counts[c];
+      // Sizes times counts stay below 2^63 for any sample that fits its own
+      // 64-bit t and S; a histogram that would overflow cannot be one.
+      fits = count >= 0 && count <= INT64_MAX - t && (c == 0 || count <= (INT64_MAX - S) / static_cast<std::int64_t>(c));
+      if (fits) {
+        t += count;
+        S += static_cast<std::int64_t>(c) * count;
+      }
+    }
+    fits = fits && t == f.t && S == f.S && counts[static_cast<std::size_t>(f.N)] == f.g;
+  }
+  if (!fits) {
+    throw InputError(std::string("the ") + which + " sample's histogram does not add up to its t, g and S");
+  }
+}
+
+}  // namespace
+
+SampleFigures mergeSamples(const SampleFigures& a, const SampleFigures& b) {
+  if (a.n != b.n || a.N != b.N || a.k != b.k) {
+    throw InputError("samples of Equ(" + std::to_string(a.n) + ") with k = " + std::to_string(a.k) + " and of Equ(" +
+                     std::to_string(b.n) + ") with k = " + std::to_string(b.k) + " do not add up: one table and k only");
+  }
+  checkSampleFigures(a, "first");
+  checkSampleFigures(b, "second");
+  SampleFigures f = a;
+  f.seeds = seedsOf(a);
+  for (const std::uint64_t s : seedsOf(b)) {
+    if (std::find(f.seeds.begin(), f.seeds.end(), s) != f.seeds.end()) {
+      throw InputError("both samples were drawn from seed " + std::to_string(s) +
+                       ", which draws the same sets: take the parts from different seeds");
+    }
+    f.seeds.push_back(s);
+  }
+  if (b.t > INT64_MAX - a.t || b.S > INT64_MAX - a.S) throw InputError("the samples together count past 2^63 sets");
+  f.t = a.t + b.t;
+  f.g = a.g + b.g;
+  f.S = a.S + b.S;
+  f.sizes += b.sizes;
+  f.complete = a.complete && b.complete;
   f.wilson = wilsonInterval(f.g, f.t);
   return f;
 }

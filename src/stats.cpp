@@ -24,6 +24,12 @@ std::int64_t SizeHistogram::total() const {
   return t;
 }
 
+SizeHistogram& SizeHistogram::operator+=(const SizeHistogram& other) {
+  assert(other.counts_.size() == counts_.size());
+  for (std::size_t c = 0; c < counts_.size() && c < other.counts_.size(); ++c) counts_[c] += other.counts_[c];
+  return *this;
+}
+
 double SizeHistogram::mean() const {
   const std::int64_t t = total();
   if (t == 0) return 0.0;

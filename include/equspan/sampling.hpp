@@ -40,8 +40,11 @@ struct SampleFigures {
   /// The base set size n, N = Bell(n) and the set size k.
   std::int32_t n = 0, N = 0, k = 0;
   ///@}
-  /// The seed the sets were drawn with.
+  /// The seed the sets were drawn from (of a merged sample, its first part's).
   std::uint64_t seed = 0;
+  /// Every seed the sets were drawn from, in the order the parts were merged:
+  /// {seed} for one sample (empty in figures made by hand, which stands for {seed}).
+  std::vector<std::uint64_t> seeds;
   /// The sets closed.
   std::int64_t t = 0;
   /// The sets, of the t, that generate Equ(n).
@@ -60,5 +63,15 @@ struct SampleFigures {
 /// under meet and join. Throws InputError unless 1 <= k <= N and m >= 1.
 SampleFigures sample(const Equ& equ, std::int32_t k, std::int64_t m, std::uint64_t seed,
                      const SampleOptions& options = {});
+
+/// One sample from two of the same table and k, taken apart (in pieces, on
+/// other machines): t, g, S and the histogram added, the Wilson interval
+/// and the moments those of the sum, seeds listed in order, complete when
+/// both are. The draws of one seed are a single stream, so two parts that
+/// share a seed share their first sets: counting them twice would narrow the
+/// interval without adding information. Throws InputError when n, N or k
+/// differ, when a seed is in both, or when a part's histogram does not add
+/// up to its t, g and S.
+SampleFigures mergeSamples(const SampleFigures& a, const SampleFigures& b);
 
 }  // namespace equ

@@ -58,6 +58,13 @@ class SizeHistogram {
     assert(size >= 0 && static_cast<std::size_t>(size) < counts_.size());
     ++counts_[static_cast<std::size_t>(size)];
   }
+  /// Adds count sets of sublattice size size (0 <= size <= N, count >= 0).
+  void add(std::int32_t size, std::int64_t count) {
+    assert(size >= 0 && static_cast<std::size_t>(size) < counts_.size() && count >= 0);
+    counts_[static_cast<std::size_t>(size)] += count;
+  }
+  /// Adds the counts of another histogram of the same N, size by size.
+  SizeHistogram& operator+=(const SizeHistogram& other);
   /// counts()[c]: the sets counted whose sublattice has c elements, c = 0..N.
   const std::vector<std::int64_t>& counts() const { return counts_; }
   /// The sets counted.

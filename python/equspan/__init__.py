@@ -19,6 +19,9 @@ Sublattice (elements, Hasse diagram, drawing in a notebook); Equ.span_sizes
 closes many sets from a NumPy array; census() and sample() give the figures
 of the census and of random sampling; orbits() and visit_orbits() hand the
 census's orbits of k-sets, filtered in C++, to the caller's own question.
+Their results are dicts that also give their tables as pandas DataFrames
+(Census.to_pandas, Sample.to_pandas, equspan.tables), and samples taken
+in pieces add up: s1 + s2, or merge_samples(s1, s2, ...).
 Errors in the input raise ValueError (equspan.InputError) with the library's
 message.
 """
@@ -32,11 +35,12 @@ from typing import NamedTuple, Tuple
 from ._equspan import Equ, Error, InputError, Partition, Sublattice, __version__
 from ._equspan import block_type_text as _block_type_text
 from ._equspan import census as _census
+from ._equspan import merge_samples as _merge_samples
 from ._equspan import sample as _sample
 from ._equspan import visit_orbits as _visit_orbits
 
-__all__ = ["Equ", "Partition", "Sublattice", "Orbit", "Error", "InputError", "census", "sample", "orbits",
-           "visit_orbits", "__version__"]
+__all__ = ["Equ", "Partition", "Sublattice", "Orbit", "Error", "InputError", "Census", "Sample", "census", "sample",
+           "merge_samples", "orbits", "visit_orbits", "__version__"]
 
 
 class Orbit(NamedTuple):
@@ -105,9 +109,14 @@ def _to_networkx(self):
         raise ImportError("Sublattice.to_networkx needs networkx (Debian: python3-networkx)") from missing
     graph = networkx.DiGraph()
     members = set(self.member_indices)
-    for i, p in zip(self.element_indices, self.elements):
-        graph.add_node(p, index=i, member=i in members)
-    graph.add_edges_from(self.covers)
+    indices = self.element_indices
+    elements = self.elements
+    graph.add_nodes_from((p, {"index": i, "member": i in members}) for i, p in zip(indices, elements))
+    # The edges name the node objects themselves, found by index: a dict
+    # lookup then ends at the identity check, where fresh Partition objects
+    # (self.covers) would each be compared through the C++ equality.
+    node = dict(zip(indices, elements))
+    graph.add_edges_from((node[a], node[b]) for a, b in self.cover_indices)
     return graph
 
 
@@ -137,7 +146,8 @@ def census(n, k, threads=None, progress=None, method="orbits", where=None, rows=
     generating_orbits, strata (a list of {"type", "t", "g", "S",
     "non_antichain", "orbits", "generating_orbits"}, one per block type),
     units; and share_percent, mean_size, elapsed_seconds and threads. By
-    method="extensions" the orbit counts are left out.
+    method="extensions" the orbit counts are left out. The dict is a Census,
+    whose to_pandas() gives the histogram, strata or rows as a DataFrame.
 
     where (the conditions of kspan-census --where, e.g. ["generating",
     "size>=10", "or", "non-antichain"]) adds "rows": the orbits of k-sets
@@ -155,7 +165,22 @@ def census(n, k, threads=None, progress=None, method="orbits", where=None, rows=
     figures = _census(n, k, threads, progress, method, where, rows)
     if rows == "numpy":
         figures["rows"] = _record_array(n, k, figures["rows"])
-    return figures
+    return Census(figures)
+
+
+class Census(dict):
+    """What census() returns: a dict of the census's figures, whose tables
+    come out as pandas DataFrames (see equspan.tables)."""
+
+    def to_pandas(self, table="histogram"):
+        """The table "histogram" (size, sets, orbits), "strata" (one row per
+        block type) or "rows" (the orbits listed by where= or rows=) as a
+        DataFrame, counts exact. Needs pandas."""
+        from . import tables
+
+        if table not in ("histogram", "strata", "rows"):
+            raise ValueError("table is \"histogram\", \"strata\" or \"rows\", not %r" % (table,))
+        return getattr(tables, table)(self)
 
 
 def _record_array(n, k, columns):
@@ -247,14 +272,69 @@ def sample(n, k, m, seed=None, threads=None, progress=None):
     """The figures of kspan for m random k-sets of distinct partitions of
     {1..n}: the same draws as kspan's for the same seed.
 
-    Returns a dict: t (sets drawn), g (generating ones), S (summed sizes),
-    share {"value", "wilson_95": (low, high)} with the 95 % Wilson score
-    interval, mean_size {"value", "standard_error", "standard_deviation"},
-    size_histogram {size: count}, and the seed used (random when none is
-    given), n, N, k, elapsed_seconds and threads.
+    Returns a Sample, a dict: t (sets drawn), g (generating ones), S (summed
+    sizes), share {"value", "wilson_95": (low, high)} with the 95 % Wilson
+    score interval, mean_size {"value", "standard_error",
+    "standard_deviation"}, size_histogram {size: count}, the seed used
+    (random when none is given) and seeds ([seed]), n, N, k,
+    elapsed_seconds and threads. Samples of the same n and k add up
+    (s1 + s2); s.to_pandas() is the histogram as a DataFrame.
 
     progress, when given, is called as progress(sets_done, m) about twice a
     second and at the end; an exception it raises stops the run, as Ctrl-C
     does (KeyboardInterrupt), within about half a second.
     """
-    return _sample(n, k, m, seed, threads, progress)
+    return Sample(_sample(n, k, m, seed, threads, progress))
+
+
+class Sample(dict):
+    """What sample() returns: a dict of the sample's figures. Samples of the
+    same n and k taken apart add up (s1 + s2, sum([s1, s2, s3]),
+    merge_samples): counts and histograms added, the Wilson interval and
+    the moments recomputed, seeds listed under "seeds" (a merged sample has
+    no single "seed"), elapsed_seconds summed. ValueError for samples of
+    other n or k, or drawn from the same seed (the same sets)."""
+
+    def __add__(self, other):
+        if not isinstance(other, dict):
+            return NotImplemented
+        merged = Sample(_merge_samples(_with_int_sizes(self), _with_int_sizes(other)))
+        seconds = [s.get("elapsed_seconds") for s in (self, other)]
+        if all(isinstance(x, (int, float)) for x in seconds):
+            merged["elapsed_seconds"] = sum(seconds)
+        return merged
+
+    def __radd__(self, other):
+        # sum() starts from 0
+        if isinstance(other, int) and not isinstance(other, bool) and other == 0:
+            return Sample(self)
+        if isinstance(other, dict):
+            return Sample(other) + self
+        return NotImplemented
+
+    def to_pandas(self):
+        """The size histogram as a DataFrame: size, sets. Needs pandas."""
+        from . import tables
+
+        return tables.histogram(self)
+
+
+def _with_int_sizes(figures):
+    # JSON keeps a dict's keys as text: a sample saved with json.dump comes
+    # back with sizes "4", "5", ...
+    sizes = figures.get("size_histogram")
+    if isinstance(sizes, dict) and any(isinstance(s, str) for s in sizes):
+        figures = dict(figures, size_histogram={int(s) if isinstance(s, str) and s.isascii() and s.isdigit() else s: c
+                                                for s, c in sizes.items()})
+    return figures
+
+
+def merge_samples(*samples):
+    """One sample from samples of the same n and k drawn from different
+    seeds (dicts as sample() gives them): the same as adding them."""
+    if not samples:
+        raise ValueError("merge_samples needs at least one sample")
+    merged = Sample(samples[0])
+    for s in samples[1:]:
+        merged = merged + s
+    return merged

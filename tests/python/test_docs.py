@@ -3,8 +3,10 @@
 import doctest
 
 import equspan
+import equspan.tables
 
 
 def test_docstring_examples():
-    failed, tried = doctest.testmod(equspan)
-    assert tried > 0 and failed == 0
+    for module in (equspan, equspan.tables):
+        failed, tried = doctest.testmod(module)
+        assert tried > 0 and failed == 0, module.__name__

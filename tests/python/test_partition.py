@@ -47,6 +47,8 @@ def test_every_form_makes_the_same_value():
     made = [Partition(form) for form in SAME_PARTITION]
     assert all(p == made[0] for p in made)
     assert len({hash(p) for p in made}) == 1 and len(set(made)) == 1
+    # hash() goes through the type's own slot; it must agree with __hash__.
+    assert all(hash(q) == q.__hash__() for q in Equ(5))
     p = made[0]
     assert (p.n, p.blocks, p.block_count) == (7, ((1, 2), (3, 4), (5, 6, 7)), 3)
     assert p.growth_string == (0, 0, 1, 1, 2, 2, 2)

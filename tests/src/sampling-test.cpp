@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "equspan/error.hpp"
@@ -105,6 +106,49 @@ TEST(Sample, RefusesWhatItCannotDraw) {
   SampleOptions many;
   many.threads = 100000;  // capped, as spanSizes caps it
   EXPECT_EQ(sample(e, 2, 10, 1, many).t, 10);
+}
+
+TEST(MergeSamples, AddsTheCountsAndRecomputesTheInterval) {
+  const Equ e(5);
+  const SampleFigures a = sample(e, 4, 700, 3), b = sample(e, 4, 1300, 4), c = sample(e, 4, 500, 5);
+  const SampleFigures ab = mergeSamples(a, b), abc = mergeSamples(ab, c);
+  EXPECT_EQ(abc.t, 2500);
+  EXPECT_EQ(abc.g, a.g + b.g + c.g);
+  EXPECT_EQ(abc.S, a.S + b.S + c.S);
+  for (std::size_t size = 0; size < abc.sizes.counts().size(); ++size) {
+    EXPECT_EQ(abc.sizes.counts()[size], a.sizes.counts()[size] + b.sizes.counts()[size] + c.sizes.counts()[size]);
+  }
+  EXPECT_EQ(abc.seeds, (std::vector<std::uint64_t>{3, 4, 5}));
+  EXPECT_EQ(abc.seed, 3u);
+  // The Wilson score interval of the pooled share, written out.
+  const double z = 1.959963984540054, n = 2500.0, p = static_cast<double>(abc.g) / n;
+  const double centre = (p + z * z / (2 * n)) / (1 + z * z / n);
+  const double half = z / (1 + z * z / n) * std::sqrt(p * (1 - p) / n + z * z / (4 * n * n));
+  ASSERT_GT(abc.g, 0);
+  EXPECT_NEAR(abc.wilson.low, centre - half, 1e-12);
+  EXPECT_NEAR(abc.wilson.high, centre + half, 1e-12);
+  EXPECT_DOUBLE_EQ(abc.sizes.mean(), static_cast<double>(abc.S) / n);
+  EXPECT_TRUE(abc.complete);
+
+  SampleOptions stop;
+  stop.stopRequested = [] { return true; };
+  const SampleFigures stopped = sample(e, 4, 100, 6, stop);
+  EXPECT_FALSE(mergeSamples(ab, stopped).complete);
+}
+
+TEST(MergeSamples, RefusesSamplesThatDoNotAddUp) {
+  const Equ e5(5), e4(4);
+  const SampleFigures a = sample(e5, 4, 200, 3);
+  SampleFigures tampered = sample(e5, 4, 200, 9);
+  tampered.t += 1;  // the histogram no longer holds t sets
+  SampleFigures unseeded = sample(e5, 4, 200, 3);
+  unseeded.seeds.clear();  // stands for {seed}, which is a's
+  const SampleFigures others[] = {sample(e5, 3, 200, 4), sample(e4, 4, 200, 4), sample(e5, 4, 50, 3), tampered,
+                                  unseeded, mergeSamples(sample(e5, 4, 20, 8), sample(e5, 4, 20, 3))};
+  for (const SampleFigures& other : others) {
+    SCOPED_TRACE(other.seed);
+    EXPECT_THROW(mergeSamples(a, other), InputError);
+  }
 }
 
 }  // namespace

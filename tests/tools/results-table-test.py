@@ -117,5 +117,26 @@ class ResultsTable(unittest.TestCase):
                 self.assertEqual(f.read(), "no table here\n")
 
 
+    def test_csv_keeps_counts_exact(self):
+        wide = census({4: 2**64 + 3, 15: 5}, 15)
+        wide["strata"] = [{"type": "1-1-1-1", "t": str(2**64 + 8), "g": "5", "S": wide["S"], "non_antichain": "0"}]
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "p4_k4.json")
+            with open(path, "w") as f:
+                json.dump(wide, f)
+            run = self.run_tool("--root", d, "--csv")
+            self.assertEqual(run.returncode, 0, run.stderr)
+            t, S = 2**64 + 8, 4 * (2**64 + 3) + 75
+            self.assertEqual(run.stdout.splitlines()[1],
+                             f"4,4,15,{t},5,0.000000000000,{S},4.0000000000,0,7,3,2,{os.path.basename(d)}/p4_k4.json")
+            run = self.run_tool("--histogram", path)
+            self.assertEqual(run.stdout, f"size,sets\n4,{2**64 + 3}\n15,5\n")
+            run = self.run_tool("--strata", path)
+            self.assertEqual(run.stdout, f"type,t,g,S,non_antichain\n1-1-1-1,{t},5,{S},0\n")
+            del wide["strata"]
+            with open(path, "w") as f:
+                json.dump(wide, f)
+            self.assertEqual(self.run_tool("--strata", path).returncode, 1)
+
 if __name__ == "__main__":
     unittest.main()
