@@ -369,7 +369,8 @@ int runEquspan(int argc, const char* const* argv, std::istream& in, std::ostream
   showCmd->footer(
       "One line a set: \"file<TAB>line<TAB>kind<TAB>indices<TAB>partitions<TAB>size<TAB>comparable pairs\", kind "
       "generating, size or non-antichain (the sieve's), - where the file gives nothing. The list file is found as "
-      "the programs name it (p7_r0.txt and p7_comp.txt: p7.txt); without one, the n the file states is used.");
+      "the programs name it (p7_r0.txt and p7_comp.txt: p7.txt); without one, the n the file states is used. Each set "
+      "is closed again: a line whose size or kind is false of its set is refused (status 1).");
 
   CLI::App* indexCmd = app.add_subcommand("index", "the list index of each partition given in block notation");
   addN(indexCmd);
