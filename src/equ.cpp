@@ -225,6 +225,11 @@ Equ Equ::fromCodes(const std::uint8_t* codes, int width, std::int32_t N) {
 }
 
 Equ Equ::load(const std::string& path) {
+  // The system reads a name up to its first NUL: "p6.txt\0x" would be p6.txt.
+  if (path.find('\0') != std::string::npos) {
+    throw InputError("a list file's name holds no NUL character (the name given has one after \"" +
+                     path.substr(0, path.find('\0')) + "\")");
+  }
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) throw Error("list file \"" + path + "\": " + std::strerror(errno));
   if (!S_ISREG(st.st_mode)) throw Error("list file \"" + path + "\" is not a regular file");
@@ -324,7 +329,11 @@ Partition Equ::parse(std::string_view given) const {
       } catch (const InputError&) {
       }
     }
-    throw InputError("index " + std::string(text) + " is outside 1.." + numberText(data_->N) +
+    // Digits only, but maybe many: a long one is quoted by its start.
+    const std::string shown = text.size() <= 30 ? std::string(text)
+                                                : std::string(text.substr(0, 30)) + "... (" +
+                                                      numberText(static_cast<std::int64_t>(text.size())) + " digits)";
+    throw InputError("index " + shown + " is outside 1.." + numberText(data_->N) +
                      ", the partitions of Part(" + numberText(data_->n) +
                      "); write a partition in block notation with a '|' between blocks");
   }
