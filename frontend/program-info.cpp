@@ -3,6 +3,8 @@
 
 #include <span>
 
+#include "platform/exit-status.hpp"
+
 namespace equ {
 
 namespace {
@@ -43,6 +45,13 @@ bool answerInfoRequest(Program program, int argc, const char* const* argv, std::
     return true;
   }
   return false;
+}
+
+int infoAnswerStatus(Program program, std::ostream& out, std::ostream& err) {
+  out.flush();
+  if (out) return kExitOk;
+  err << programRow(program).name << ": cannot write the standard output" << std::endl;
+  return kExitPlatformError;
 }
 
 }  // namespace equ

@@ -17,7 +17,10 @@ void writeHelp(Program program, std::ostream& out);
 
 // When an argument is exactly --help, -h or --version (the first one found
 // counts), writes the answer to out and returns true: the program then ends
-// with status 0. A file of such a name is given as ./--help.
+// with infoAnswerStatus. A file of such a name is given as ./--help.
 bool answerInfoRequest(Program program, int argc, const char* const* argv, std::ostream& out);
+// The status after answerInfoRequest: 0, or 217 (with a line on err) when
+// the answer could not be written, as any other output that fails.
+int infoAnswerStatus(Program program, std::ostream& out, std::ostream& err);
 
 }  // namespace equ

@@ -112,8 +112,25 @@ std::string journalHeaderLine(const JournalHeader& h) {
   line += " n=" + std::to_string(h.n) + " N=" + std::to_string(h.N) + " k=" + std::to_string(h.k) +
           " units=" + std::to_string(h.units) + " list-hash=" + hex16(h.listHash);
   if (h.format != kJournalFormatExtensions) line += " catalogue=" + (h.catalogue.empty() ? "-" : h.catalogue);
-  return line + " list=" + name + "\n";
+  // The header says what the records count and which orbits the catalogue
+  // holds: a checksum, as each record has, so that an edited header is not
+  // taken for another run's.
+  return withChecksum(line + " list=" + name) + "\n";
 }
+
+namespace {
+
+// Takes the checksum off a header line. Headers written before it had none
+// and are read as they are; a header with a checksum that does not match, or
+// with a part of one, is refused (false).
+bool takeHeaderChecksum(std::string_view& h) {
+  const std::size_t list = h.find(" list=");
+  const std::size_t mark = h.rfind(" #");
+  if (list == std::string_view::npos || mark == std::string_view::npos || mark < list) return true;
+  return takeChecksum(h);
+}
+
+}  // namespace
 
 std::string journalRecord(std::int64_t unit, const CensusCounts& counts, int format, const CatalogueMark* mark) {
   std::string r = "u " + std::to_string(unit) + " o=" + std::to_string(counts.orbits) + " s=" + wideText(counts.sets) +
@@ -182,6 +199,10 @@ JournalContents readJournal(const std::string& bytes, const JournalHeader& expec
   CensusMethod method = CensusMethod::Orbits;
   if (!journalFormatOf(h, format, method)) {
     j.error = "the journal's first line is not a census journal header";
+    return j;
+  }
+  if (!takeHeaderChecksum(h)) {
+    j.error = "the journal's first line does not match its checksum (edited since the census wrote it?)";
     return j;
   }
   if (format != expected.format) {
@@ -278,13 +299,23 @@ JournalContents readJournal(const std::string& bytes, const JournalHeader& expec
 }
 
 bool JournalFile::create(const std::string& name, const JournalHeader& header) {
-  if (!writer_.create(name)) return false;
+  // The header is on the disk before the journal takes its name for good: a
+  // run that cannot write it (a full disk) leaves no file, where an empty one
+  // would be a journal that no later run could go on from.
+  const int error = createWholeFile(name, journalHeaderLine(header));
+  if (error == EEXIST) return false;
+  if (error != 0) errorStop(ioErrorMessage(error) + ": the journal \"" + name + "\" could not be created");
+  // Only a run started this instant with the same names can have taken it.
+  if (writer_.openExisting(name) != FileRefusal::None) return false;
   // The journal holds finished work from its first record on: it is kept
   // whatever ends the run.
   writer_.commit();
-  writer_.append(journalHeaderLine(header));
-  writer_.sync();
   return true;
+}
+
+bool headerlessJournal(std::string_view bytes) {
+  if (bytes.find('\n') != std::string_view::npos) return false;
+  return bytes.size() <= kMagic.size() ? kMagic.substr(0, bytes.size()) == bytes : bytes.substr(0, kMagic.size()) == kMagic;
 }
 
 }  // namespace equ

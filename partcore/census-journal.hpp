@@ -48,6 +48,11 @@ struct CatalogueMark {
 bool journalFormatOf(std::string_view bytes, int& format, CensusMethod& method, std::string* catalogue = nullptr);
 
 std::string journalHeaderLine(const JournalHeader& header);
+// True for what a run leaves that could not write its journal's header (a
+// kill or a full disk in that instant): no whole first line, and what there
+// is the start of a header, nothing at all say. Such a journal holds no
+// finished work: a later run may start afresh in its place.
+bool headerlessJournal(std::string_view bytes);
 // One finished unit, a whole line with its line end, in the given format;
 // with the catalogue's mark after the unit's lines when there is one.
 std::string journalRecord(std::int64_t unit, const CensusCounts& counts, int format = kJournalFormat,
@@ -83,7 +88,8 @@ JournalContents readJournal(const std::string& bytes, const JournalHeader& expec
 // from then on, or opened to go on, read, and cut back to its intact records.
 class JournalFile {
  public:
-  // False when the name exists already.
+  // Creates the journal with its header, synced; false when the name exists
+  // already. A header that cannot be written is the error stop, with no file left.
   bool create(const std::string& name, const JournalHeader& header);
   // Opens an existing journal at its end; Busy when another run has it open
   // to write. Read it (readJournal) only once this has succeeded.

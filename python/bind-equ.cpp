@@ -95,7 +95,16 @@ per n and shared.)doc");
       .def_property_readonly("n", [](const PyEqu& e) { return e.equ.n(); })
       .def_property_readonly("N", [](const PyEqu& e) { return e.equ.N(); }, "The number of partitions, Bell(n).")
       .def("__len__", [](const PyEqu& e) { return e.equ.N(); })
-      .def("__getitem__", [](const PyEqu& e, std::int32_t i) { return e.equ.at(i); }, py::arg("index"))
+      .def(
+          "__getitem__",
+          [](const PyEqu& e, const py::object& i) {
+            // Any integer: one past C++'s range is refused with its own digits, not as a TypeError.
+            if (!isInteger(i)) {
+              throw py::type_error("an index is an integer, not " + std::string(py::repr(i)));
+            }
+            return e.equ.at(indexOf(e.equ, i));
+          },
+          py::arg("index"))
       .def(
           "index", [](const PyEqu& e, const py::object& p) { return indexOf(e.equ, p); }, py::arg("partition"),
           "The index 1..N of a partition (a Partition, block notation, or blocks; singletons may be left out).")

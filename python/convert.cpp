@@ -31,9 +31,10 @@ int integerOf(py::handle obj) {
   if (!value) throw py::error_already_set();
   int overflow = 0;
   const long long v = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
-  if (overflow != 0 || v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min()) {
-    return overflow < 0 || v < 0 ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
-  }
+  // Past the range: the nearest end (v is -1 when the value overflowed).
+  if (overflow != 0) return overflow < 0 ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
   return static_cast<int>(v);
 }
 
@@ -82,7 +83,13 @@ equ::Partition partitionOf(py::handle obj, int n) {
 std::int32_t indexOf(const equ::Equ& e, py::handle obj) {
   if (isInteger(obj)) {
     const int i = integerOf(obj);
-    e.at(i);  // the library's message for an index outside 1..N
+    if (i < 1 || i > e.N()) {
+      // The index as Python has it: one beyond C++'s range is not shown as the end it was clamped to.
+      const py::object exact = py::reinterpret_steal<py::object>(PyNumber_Index(obj.ptr()));
+      if (!exact) throw py::error_already_set();
+      throw equ::InputError("index " + std::string(py::str(exact)) + " is outside 1.." + std::to_string(e.N()) +
+                            ", the partitions of Part(" + std::to_string(e.n()) + ")");
+    }
     return i;
   }
   if (isText(obj)) return e.parseIndex(obj.cast<std::string>());

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -225,12 +226,16 @@ Equ Equ::fromCodes(const std::uint8_t* codes, int width, std::int32_t N) {
 }
 
 Equ Equ::load(const std::string& path) {
+  // The system reads a name up to its first NUL: "p6.txt\0x" would be p6.txt.
+  if (path.find('\0') != std::string::npos) {
+    throw InputError("a list file's name holds no NUL character (the name given has one after \"" +
+                     path.substr(0, path.find('\0')) + "\")");
+  }
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) throw Error("list file \"" + path + "\": " + std::strerror(errno));
   if (!S_ISREG(st.st_mode)) throw Error("list file \"" + path + "\" is not a regular file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw Error("list file \"" + path + "\" cannot be read");
-  std::string line;
   std::int64_t lineNumber = 0;
   std::vector<std::uint8_t> codes;
   std::int32_t count = 0;
@@ -238,19 +243,57 @@ Equ Equ::load(const std::string& path) {
   auto refuse = [&](const std::string& why) -> void {
     throw InputError("list file \"" + path + "\" line " + numberText(lineNumber) + ": " + why);
   };
-  while (std::getline(in, line)) {
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (lineNumber <= 2 || line.empty() || line[0] == '#') continue;  // headers and block-notation companions
-    std::istringstream numbers(line);
-    std::vector<std::uint8_t> code;
-    long value = 0;
-    bool ended = false;
-    while (numbers >> value) {
-      if (value == -1) {
-        ended = true;
+  // The file as the console programs read it: two header lines, then for
+  // each partition its line of numbers and a companion line of any text,
+  // never interpreted (partgen writes "#7 {1,3},{2},{4}", other tools the
+  // index alone). Lines end in LF, CR LF or CR; a Ctrl-Z at the start of a
+  // line ends the file. A partition line is read as they read it: at most
+  // 255 characters, numbers separated by blanks, ended by -1.
+  constexpr std::size_t kMaxPartitionLine = 255;
+  std::string line;
+  bool more = true;
+  const auto nextLine = [&]() -> bool {
+    line.clear();
+    if (!more) return false;
+    int c = in.get();
+    if (c == EOF || c == 0x1A) {
+      more = false;
+      return false;
+    }
+    for (; c != EOF; c = in.get()) {
+      if (c == '\n') break;
+      if (c == '\r') {
+        if (in.peek() == '\n') in.get();
         break;
       }
+      line.push_back(static_cast<char>(c));
+    }
+    if (in.bad()) throw Error("list file \"" + path + "\" cannot be read");
+    ++lineNumber;
+    return true;
+  };
+  if (!nextLine() || !nextLine()) throw InputError("list file \"" + path + "\" holds no partitions");
+  while (nextLine()) {
+    if (line.size() > kMaxPartitionLine) refuse("a partition line has at most 255 characters");
+    std::vector<std::uint8_t> code;
+    bool ended = false;
+    for (std::size_t p = 0; p < line.size();) {
+      if (line[p] == ' ') {
+        ++p;
+        continue;
+      }
+      const std::size_t q = std::min(line.find(' ', p), line.size());
+      long value = 0;
+      const auto [end, ec] = std::from_chars(line.data() + p, line.data() + q, value);
+      if (ec != std::errc() || end != line.data() + q) {
+        refuse("\"" + line.substr(p, std::min<std::size_t>(q - p, 20)) + "\" is not a number");
+      }
+      p = q;
+      if (value == -1) {
+        ended = true;  // what follows may only fill the code with -1, as the sieve writes codes
+        continue;
+      }
+      if (ended) refuse("only -1 may follow the -1 that ends a partition line");
       if (value < 0 || value > kMaxElements) refuse("the number " + numberText(value) + " is not an element or 0");
       code.push_back(static_cast<std::uint8_t>(value + 1));
     }
@@ -266,6 +309,10 @@ Equ Equ::load(const std::string& path) {
     codes.insert(codes.end(), code.begin(), code.end());
     ++count;
     if (count > 115975) refuse("more partitions than Part(10) has");
+    if (!nextLine()) {
+      ++lineNumber;
+      refuse("the file ends where the companion line of the partition above belongs");
+    }
   }
   if (count == 0) throw InputError("list file \"" + path + "\" holds no partitions");
   try {
@@ -324,7 +371,11 @@ Partition Equ::parse(std::string_view given) const {
       } catch (const InputError&) {
       }
     }
-    throw InputError("index " + std::string(text) + " is outside 1.." + numberText(data_->N) +
+    // Digits only, but maybe many: a long one is quoted by its start.
+    const std::string shown = text.size() <= 30 ? std::string(text)
+                                                : std::string(text.substr(0, 30)) + "... (" +
+                                                      numberText(static_cast<std::int64_t>(text.size())) + " digits)";
+    throw InputError("index " + shown + " is outside 1.." + numberText(data_->N) +
                      ", the partitions of Part(" + numberText(data_->n) +
                      "); write a partition in block notation with a '|' between blocks");
   }

@@ -37,6 +37,11 @@ std::string readCondition(const std::string& w, std::int32_t k, OrbitCondition& 
   } else {
     return "--where " + w + ": not one of generating, non-antichain, size=C, size>=C, type=B1-B2-..., first-of-size or or";
   }
+  // Refused as two sizes are: an alternative that no orbit can meet.
+  if (f.sizeIs >= 0 && f.sizeAtLeast > f.sizeIs) {
+    return "--where asks for size " + std::to_string(f.sizeIs) + " and size>=" + std::to_string(f.sizeAtLeast) +
+           ", which no set has both";
+  }
   return {};
 }
 

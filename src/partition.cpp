@@ -10,7 +10,10 @@ namespace equ {
 
 namespace {
 
-[[noreturn]] void refuse(std::string_view text, const std::string& why) {
+[[noreturn]] void refuse(std::string_view given, const std::string& why) {
+  // A long text is quoted by its start: enough to find it, not megabytes.
+  constexpr std::size_t kShown = 60;
+  const std::string_view text = given.substr(0, kShown);
   std::string shown;
   for (const char c : text) {
     // The message quotes the text; control characters are shown as codes so
@@ -24,7 +27,8 @@ namespace {
       shown += c;
     }
   }
-  throw InputError("partition \"" + shown + "\": " + why);
+  if (given.size() > kShown) shown += "...\" (" + std::to_string(given.size()) + " characters";
+  throw InputError("partition \"" + shown + (given.size() > kShown ? ")" : "\"") + ": " + why);
 }
 
 void requireBaseSize(int n) {
@@ -108,7 +112,10 @@ Partition Partition::parse(std::string_view text, int n) {
         const std::size_t comma = raw.find(',', start);
         const std::string item = raw.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (item.empty()) refuse(text, "an empty element between commas in block " + std::to_string(b + 1));
-        if (item.size() > 2) refuse(text, "element " + item + " is out of range; elements are 1..10");
+        if (item.size() > 2) {
+          refuse(text, "element " + (item.size() > 12 ? item.substr(0, 12) + "..." : item) +
+                           " is out of range; elements are 1..10");
+        }
         blocks[b].push_back(std::stoi(item));
         if (comma == std::string::npos) break;
         start = comma + 1;

@@ -7,12 +7,18 @@
 
 namespace equ::cli {
 
+std::string quotedGiven(std::string_view text) {
+  constexpr std::size_t kShown = 60;
+  if (text.size() <= kShown) return "\"" + printable(text) + "\"";
+  return "\"" + printable(text.substr(0, kShown)) + "...\" (" + std::to_string(text.size()) + " characters)";
+}
+
 int parseElementCount(std::string_view text) {
   int n = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n < 1 || n > Equ::kMaxElements) {
-    throw InputError("N must be a number from 1 to " + std::to_string(Equ::kMaxElements) + ", not \"" +
-                     printable(text) + "\"");
+    throw InputError("N must be a number from 1 to " + std::to_string(Equ::kMaxElements) + ", not " +
+                     quotedGiven(text));
   }
   return n;
 }

@@ -26,6 +26,10 @@ class OutputError : public std::runtime_error {
 // quoting the text.
 int parseElementCount(std::string_view text);
 
+// Text the user gave, quoted in a message: printable, and only its start
+// when it is long ("1111...\" (100000 characters)" after an opening quote).
+std::string quotedGiven(std::string_view text);
+
 // Equ(n), built in memory, or read from listFile when one is given; that file
 // must then be the standard list of Part(n).
 Equ latticeFor(int n, const std::string& listFile);

@@ -42,7 +42,8 @@ struct Options {
   bool json = false;
   int threads = 0;
   std::string list;
-  int blocks = 0;
+  int blocks = 0;  // 0: every partition
+  bool blocksGiven = false;
 };
 
 // The partitions named on the command line (indices or block notation), as
@@ -238,7 +239,7 @@ std::vector<std::int32_t> parseIndices(const Equ& equ, const std::vector<std::st
     std::int32_t i = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), i);
     if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || i < 1 || i > equ.N()) {
-      throw InputError("\"" + t + "\" is not an index of Part(" + std::to_string(equ.n()) + "), 1 to " +
+      throw InputError(cli::quotedGiven(t) + " is not an index of Part(" + std::to_string(equ.n()) + "), 1 to " +
                        std::to_string(equ.N()));
     }
     indices.push_back(i);
@@ -291,7 +292,7 @@ int runOrbit(const Options& o, std::ostream& out) {
 
 int runList(const Options& o, std::ostream& out) {
   const Equ equ = latticeOf(o);
-  if (o.blocks < 0 || o.blocks > equ.n()) {
+  if (o.blocksGiven && (o.blocks < 1 || o.blocks > equ.n())) {
     throw InputError("--blocks must be from 1 to " + std::to_string(equ.n()) + ", not " + std::to_string(o.blocks));
   }
   std::string buffer;
@@ -369,7 +370,8 @@ int runEquspan(int argc, const char* const* argv, std::istream& in, std::ostream
   showCmd->footer(
       "One line a set: \"file<TAB>line<TAB>kind<TAB>indices<TAB>partitions<TAB>size<TAB>comparable pairs\", kind "
       "generating, size or non-antichain (the sieve's), - where the file gives nothing. The list file is found as "
-      "the programs name it (p7_r0.txt and p7_comp.txt: p7.txt); without one, the n the file states is used.");
+      "the programs name it (p7_r0.txt and p7_comp.txt: p7.txt); without one, the n the file states is used. Each set "
+      "is closed again: a line whose size or kind is false of its set is refused (status 1).");
 
   CLI::App* indexCmd = app.add_subcommand("index", "the list index of each partition given in block notation");
   addN(indexCmd);
@@ -393,7 +395,8 @@ int runEquspan(int argc, const char* const* argv, std::istream& in, std::ostream
 
   CLI::App* listCmd = app.add_subcommand("list", "the partitions of {1..N} with their indices");
   addN(listCmd);
-  listCmd->add_option("--blocks", o.blocks, "only those with B blocks")->check(CLI::PositiveNumber)->type_name("B");
+  // Its range depends on N: checked by the subcommand, with a message of its own.
+  listCmd->add_option("--blocks", o.blocks, "only those with B blocks, 1 to N")->type_name("B");
   addJson(listCmd, "one JSON object a partition");
   addList(listCmd);
 
@@ -407,8 +410,8 @@ int runEquspan(int argc, const char* const* argv, std::istream& in, std::ostream
     bool known = false;
     for (const char* s : kSubcommands) known = known || first == s;
     if (!known) {
-      return fail("unknown subcommand \"" + std::string(first) +
-                  "\"; the subcommands are span, show, index, partition, orbit and list (equspan --help)");
+      return fail("unknown subcommand " + cli::quotedGiven(first) +
+                  "; the subcommands are span, show, index, partition, orbit and list (equspan --help)");
     }
   }
   try {
@@ -416,10 +419,19 @@ int runEquspan(int argc, const char* const* argv, std::istream& in, std::ostream
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) {
       app.exit(e, out, err);
+      // --help and --version are answers too: one that cannot be written is no success.
+      out.flush();
+      if (!out) {
+        err << cli::kProgram << ": cannot write the standard output\n";
+        return kExitPlatformError;
+      }
       return kExitOk;
     }
     const std::string where = app.get_subcommands().empty() ? "" : " " + app.get_subcommands().front()->get_name();
-    return fail(std::string(e.what()) + " (equspan" + where + " --help)");
+    // The parser quotes what it refused, whatever its length: only the start is shown.
+    std::string message = e.what();
+    if (message.size() > 200) message = message.substr(0, 200) + "...";
+    return fail(message + " (equspan" + where + " --help)");
   }
 
   try {
@@ -428,7 +440,10 @@ int runEquspan(int argc, const char* const* argv, std::istream& in, std::ostream
     if (*showCmd) status = runShow(o, out);
     if (*indexCmd || *partitionCmd) status = runConvert(o, partitionCmd->parsed(), out);
     if (*orbitCmd) status = runOrbit(o, out);
-    if (*listCmd) status = runList(o, out);
+    if (*listCmd) {
+      o.blocksGiven = listCmd->count("--blocks") > 0;
+      status = runList(o, out);
+    }
     out.flush();
     if (!out) throw cli::OutputError("cannot write the standard output");
     return status;

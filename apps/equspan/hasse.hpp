@@ -15,9 +15,12 @@ enum class HasseFormat { Dot, Svg, Png };
 // SVG or PNG when `dot` is not on the PATH. Checked before any closure.
 HasseFormat checkHasseTarget(const std::string& file);
 
-// Creates file (never over an existing one) and writes the diagram there, in
-// the format its name asks for. When `dot` fails, the file is removed and
-// InputError says so.
+// Writes the diagram in the format file's name asks for to a temporary file
+// beside it, and gives that the name file (never over an existing one) only
+// when it is complete. When `dot` fails, a write fails or the run is ended
+// by SIGINT, SIGTERM or SIGHUP, the temporary is removed and no file takes
+// the name; InputError (dot failed, the name is taken) or std::system_error
+// (the file could not be written) says so, naming the file.
 void writeHasse(const std::string& file, HasseFormat format, const std::string& dot);
 
 // The `dot` program on the PATH, empty when there is none.

@@ -118,6 +118,7 @@ class Reader {
         recognised = recognised || isBanner(line);
         continue;
       }
+      checkClaims(set);
       ++sets;
       onSet(set);
     }
@@ -129,8 +130,27 @@ class Reader {
   }
 
  private:
-  [[noreturn]] void refuse(const std::string& why) const {
-    throw InputError("the result file " + quoted(file_) + ", line " + std::to_string(lines_.number()) + ": " + why);
+  [[noreturn]] void refuse(const std::string& why) const { refuseAt(lines_.number(), why); }
+  [[noreturn]] void refuseAt(std::int64_t line, const std::string& why) const {
+    throw InputError("the result file " + quoted(file_) + ", line " + std::to_string(line) + ": " + why);
+  }
+
+  // A well-formed line may still be false: cut short ("of size 10" for 104),
+  // edited, or of another list. The set is closed again (microseconds) and
+  // must be what the line says: the size it states, all of Equ(n) for a
+  // generating set, and comparable members for the sieve's.
+  void checkClaims(const ListedSet& set) const {
+    const Sublattice s = span(equ_, set.members, SpanDetail::Size);
+    if (s.size != set.size) {
+      const std::string what = set.kind == ListedSet::Kind::Size
+                                   ? "states the size " + std::to_string(set.size)
+                                   : std::string("states a generating set");
+      refuseAt(set.line, what + ", but the set generates a sublattice of size " + std::to_string(s.size) + " of " +
+                             std::to_string(equ_.N()));
+    }
+    if (set.kind == ListedSet::Kind::NonAntichain && s.comparablePairs.empty()) {
+      refuseAt(set.line, "states a set that is no antichain, but no two of its members are comparable");
+    }
   }
 
   void checkMembers(const std::vector<std::int32_t>& members) const {

@@ -39,10 +39,12 @@ std::string listFileOf(const std::string& resultFile);
 // line, "n=" in a report); 0 when none does.
 int statedElementCount(const std::string& file);
 
-// Reads the file and hands over each set it lists, in file order. InputError
-// naming the file and the line for a line that is not its program's, names a
-// partition outside Equ, or is about another n; and for a file that is none
-// of the four programs' and lists no set. Returns the number of sets.
+// Reads the file and hands over each set it lists, in file order, each closed
+// again first. InputError naming the file and the line for a line that is not
+// its program's, names a partition outside Equ, is about another n, or
+// states what is false of its set (its size, that it generates, that two
+// members are comparable); and for a file that is none of the four
+// programs' and lists no set. Returns the number of sets.
 std::int64_t readResultFile(const std::string& file, const Equ& equ,
                             const std::function<void(const ListedSet&)>& onSet);
 

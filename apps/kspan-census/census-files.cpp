@@ -32,7 +32,18 @@ void refuseSharedNames(const Options& o, const std::string& journalName) {
 }
 
 void claimFiles(const Options& o, const std::string& journalName, JournalFile& journal) {
-  const bool journalExists = fileExists(journalName);
+  bool journalExists = fileExists(journalName);
+  std::string start;
+  if (journalExists && readWholeFile(journalName, 1 << 12, start) == FileRefusal::None && headerlessJournal(start)) {
+    // A run that could not write the header (a full disk) finished no unit:
+    // there is nothing to go on from, and the name is free again.
+    std::cerr << kProgram << ": the journal " << shownName(journalName)
+              << " holds no whole header (its run ended before it could write one): nothing to resume; "
+                 "it is started afresh"
+              << std::endl;
+    removeFile(journalName);
+    journalExists = false;
+  }
   if (!o.summary.empty()) {
     const SummaryNameCheck check = checkSummaryFile(o.summary);
     const std::string cannot = "the summary file " + shownName(o.summary) + " cannot be created: ";

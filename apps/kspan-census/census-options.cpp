@@ -19,6 +19,19 @@ CensusMethod methodOf(const std::string& name) {
 }
 std::string methodText(CensusMethod method) { return method == CensusMethod::Orbits ? "orbits" : "extensions"; }
 
+namespace {
+
+// The status of --help or --version, written to standard output: an answer
+// that could not be written (a full disk, a closed pipe) is a platform error.
+int answered(int status) {
+  std::cout.flush();
+  if (std::cout) return status;
+  std::cerr << kProgram << ": platform error: cannot write the standard output" << std::endl;
+  return kExitPlatformError;
+}
+
+}  // namespace
+
 int parseOptions(int argc, const char* const* argv, Options& o) {
   CLI::App app{"Exact statistics over all k-element sets of partitions of a list file: how many generate "
                "Equ(n), the sizes of the sublattices they generate, how many generating ones are not "
@@ -57,11 +70,11 @@ int parseOptions(int argc, const char* const* argv, Options& o) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    return answered(app.exit(e));
   } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
+    return answered(app.exit(e));
   } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
+    return answered(app.exit(e));
   } catch (const CLI::ParseError& e) {
     // The parser's message quotes the value it refused: shown printable.
     std::cerr << printable(e.what()) << "\nRun with --help for more information." << std::endl;

@@ -302,7 +302,7 @@ ScanTotals scanQuadruples(ScanJournal& journal, const JournalResume* resumed) {
 }  // namespace
 
 int runQuadspanScan(int argc, const char* const* argv) {
-  if (answerInfoRequest(Program::QuadspanScan, argc, argv, std::cout)) return kExitOk;
+  if (answerInfoRequest(Program::QuadspanScan, argc, argv, std::cout)) return infoAnswerStatus(Program::QuadspanScan, std::cout, std::cerr);
   initTable(kSmallLimits);
   initParams(Program::QuadspanScan, argc, argv);
   loadTable(Program::QuadspanScan);

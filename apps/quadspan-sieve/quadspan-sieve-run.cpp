@@ -203,7 +203,7 @@ class Sieve {
 }  // namespace
 
 int runQuadspanSieve(int argc, const char* const* argv) {
-  if (answerInfoRequest(Program::QuadspanSieve, argc, argv, std::cout)) return kExitOk;
+  if (answerInfoRequest(Program::QuadspanSieve, argc, argv, std::cout)) return infoAnswerStatus(Program::QuadspanSieve, std::cout, std::cerr);
   initTable(kSmallLimits);
   initParams(Program::QuadspanSieve, argc, argv);
   loadTable(Program::QuadspanSieve);

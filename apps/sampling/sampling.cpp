@@ -200,7 +200,7 @@ class Sampler {
 
 int runSampler(const SamplingRules& rules, int argc, const char* const* argv) {
   const Program program = rules.program;
-  if (answerInfoRequest(program, argc, argv, std::cout)) return kExitOk;
+  if (answerInfoRequest(program, argc, argv, std::cout)) return infoAnswerStatus(program, std::cout, std::cerr);
   initTable(kLargeLimits);
   initParams(program, argc, argv);
   loadTable(program);

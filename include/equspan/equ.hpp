@@ -40,9 +40,11 @@ class Equ {
 
   /// All partitions of {1..n}; InputError unless 1 <= n <= 10.
   explicit Equ(int n);
-  /// Reads a list file (as partgen writes it) and checks that it holds every
+  /// Reads a list file (as partgen writes it, and as the console programs
+  /// read it: a companion line is any text) and checks that it holds every
   /// partition of {1..n} in the standard order; InputError naming the file
-  /// and line otherwise, Error when it cannot be read.
+  /// and line otherwise (or for a name holding a NUL), Error when it cannot
+  /// be read.
   static Equ load(const std::string& path);
   /// From N codes of `width` bytes each (see code()), which must be every
   /// partition of {1..n} in the standard order; InputError otherwise.

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <regex>
+
+#include "equspan/equspan.hpp"
 
 #include "support/part-tables.hpp"
 #include "partcore/reader.hpp"
@@ -220,6 +224,63 @@ TEST(ReadTable, NoPartitionIsStoredBeyondPartN) {
   for (int i = 0; i < 878; ++i) bytes += "-1\r\n#\r\n";
   EXPECT_EQ(readListBytes(bytes, {}, kSmallLimits).fatal, kTooBig);
   EXPECT_EQ(table().N, 877);
+}
+
+// The library's Equ::load and the console programs read the same list files:
+// companion lines are any text, line ends and Ctrl-Z are theirs, and what one
+// refuses the other refuses too.
+TEST(ReadTable, TheLibraryReadsWhatTheProgramsRead) {
+  const std::string part = partitionListText(4);
+  const auto replaceAll = [](std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size())) {
+      text.replace(p, from.size(), to);
+    }
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool read;
+  };
+  const Case cases[] = {
+      {"partgen's list", part, true},
+      {"index-only companion lines", std::regex_replace(part, std::regex("#([0-9]+) [^\r]*"), "$1"), true},
+      {"empty companion lines", std::regex_replace(part, std::regex("#[^\r]*"), ""), true},
+      {"companion lines of numbers ending in -1", std::regex_replace(part, std::regex("#[^\r]*"), "1 0 -1"), true},
+      {"LF line ends", replaceAll(part, "\r\n", "\n"), true},
+      {"lone CR line ends", replaceAll(part, "\r\n", "\r"), true},
+      {"Ctrl-Z then anything", part + "\x1a" + "garbage\r\n", true},
+      {"a blank line after the headers", replaceAll(part, "written by", "\r\nwritten by"), false},
+      {"the last companion line missing", part.substr(0, part.rfind("#15")), false},
+      {"a word after the -1", replaceAll(part, "4 0 -1", "4 0 -1 x"), false},
+      {"a tab between numbers", replaceAll(part, "1 0 2", "1\t0 2"), false},
+      {"only the headers", part.substr(0, part.find("1 0 2")), false},
+  };
+  const std::string file = ::testing::TempDir() + "/list-reader-agreement.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReadOutcome console = readListBytes(c.bytes);
+    bool consoleRead = console.fatal.empty() && console.stop.empty();
+    if (consoleRead) {
+      ConsoleScope scope;
+      try {
+        checkTable();
+      } catch (const FatalReport&) {
+        consoleRead = false;
+      }
+    }
+    EXPECT_EQ(consoleRead, c.read) << console.fatal;
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+    bool libraryRead = true;
+    try {
+      EXPECT_EQ(Equ::load(file), Equ(4));
+    } catch (const InputError& e) {
+      libraryRead = false;
+      if (c.read) ADD_FAILURE() << e.what();
+    }
+    EXPECT_EQ(libraryRead, c.read);
+  }
+  std::remove(file.c_str());
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ def test_bad_base_sets(call):
         call()
 
 
-@pytest.mark.parametrize("index", [0, -1, 53, 2**31 - 1])
+@pytest.mark.parametrize("index", [0, -1, 53, 2**31 - 1, 2**31, 2**64 - 1, 2**70, -2**70])
 def test_bad_indices(index):
     e = Equ(5)
     with pytest.raises(ValueError, match=str(index)):
@@ -76,6 +76,9 @@ def test_list_files(list_files, tmp_path):
     assert list(Equ.load(str(list_files(5)))) == list(Equ(5))
     with pytest.raises(Error):
         Equ.load(str(tmp_path / "missing.txt"))
+    # The system would read the name only up to the NUL.
+    with pytest.raises(ValueError, match="NUL"):
+        Equ.load(str(list_files(5)) + "\0x")
     damaged = tmp_path / "damaged.txt"
     damaged.write_text("".join(list_files(4).read_text().splitlines(keepends=True)[:-4]))
     with pytest.raises(ValueError, match="damaged.txt"):

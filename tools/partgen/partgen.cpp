@@ -100,12 +100,18 @@ std::string partitionListText(int n) {
 }
 
 int runPartgen(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
-    out << kUsage;
-    return 0;
-  }
-  if (args.size() == 1 && args[0] == "--version") {
-    out << "partgen (equspan) " << EQUSPAN_VERSION << '\n';
+  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help" || args[0] == "--version")) {
+    if (args[0] == "--version") {
+      out << "partgen (equspan) " << EQUSPAN_VERSION << '\n';
+    } else {
+      out << kUsage;
+    }
+    // An answer that could not be written (standard output full or closed) is a failed write.
+    out.flush();
+    if (!out) {
+      err << "partgen: could not write to standard output\n";
+      return 1;
+    }
     return 0;
   }
   if (args.empty() || args.size() > 2) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/equspan/equspan-support.hpp"
+#include "partcore/result-line.hpp"
 #include "tools/partgen/partgen.hpp"
 
 namespace equ::test {
@@ -169,7 +170,7 @@ TEST_F(Show, FindsTheListOrUsesTheNTheFileStates) {
 
 TEST_F(Show, RefusesMalformedFilesWithTheFileAndLine) {
   const std::string head = "\"quadspan\" ver. April 14 on 4-generation of Equ(n); x\r\n\r\n";
-  const std::string good = "The {1, 2, 3, 4}-th partitions generate Equ(6).\r\n";
+  const std::string good = "The {150, 157, 177, 200}-th partitions generate Equ(6).\r\n";
   struct Case {
     const char* what;
     std::string text;
@@ -212,6 +213,50 @@ TEST_F(Show, RefusesMalformedFilesWithTheFileAndLine) {
   const Answer missing = equspan({"show", dir->file("none.txt")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("none.txt"), std::string::npos) << missing.err;
+}
+
+// Well-formed lines that say what is false of their set are refused: each
+// set is closed again.
+TEST_F(Show, RefusesALineWhoseSizeOrKindIsFalse) {
+  std::string sizeLine;  // a detail-3 line with a size of two digits or more, cut after its first
+  for (const std::string& line : splitLines(dir->read("p6_r1.txt"))) {
+    if (line.find("of size ") != std::string::npos && line.size() - line.rfind(' ') > 2) {
+      sizeLine = line;
+      break;
+    }
+  }
+  ASSERT_FALSE(sizeLine.empty());
+  const std::string cutSize = sizeLine.substr(sizeLine.rfind(' ') + 1, 1);
+  // A generating antichain of the scan written as the sieve writes its sets.
+  const Equ equ(6);
+  std::string sieve = sieveSetHeading(1, 1) + "\r\n";
+  for (const std::int32_t m : {150, 157, 177, 200}) {
+    for (const std::string& l : codeLines(equ.code(m), equ.codeWidth())) sieve += l + "\r\n";
+  }
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"size line cut short", sizeLine.substr(0, sizeLine.size() - (sizeLine.size() - sizeLine.rfind(' ') - 2)) + "\r\n",
+       "line 1: states the size " + cutSize + ", but the set generates a sublattice of size " +
+           sizeLine.substr(sizeLine.rfind(' ') + 1) + " of 203"},
+      {"kspan's generating line, not generating", "The 1- 2- 3- 4-th partitions generate Equ(6).\r\n",
+       "line 1: states a generating set, but the set generates a sublattice of size"},
+      {"scan's line, not generating", "The {150, 152, 172, 199}-th partitions generate Equ(6).\r\n",
+       "line 1: states a generating set"},
+      {"sieve set that is an antichain", sieve, "line 1: states a set that is no antichain"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir->write("false.txt", c.text);
+    const Answer a = equspan({"show", dir->file("false.txt"), "--list=" + dir->file("p6.txt")});
+    EXPECT_EQ(a.status, 1);
+    EXPECT_NE(a.err.find(c.message), std::string::npos) << a.err;
+    EXPECT_EQ(a.out, "");
+    std::remove(dir->file("false.txt").c_str());
+  }
 }
 
 }  // namespace

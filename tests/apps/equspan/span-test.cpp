@@ -12,6 +12,7 @@
 #include "apps/equspan/hasse.hpp"
 #include "platform/platform.hpp"
 #include "apps/equspan/equspan-support.hpp"
+#include "support/small-disk.hpp"
 #include "tools/partgen/partgen.hpp"
 
 namespace equ::test {
@@ -268,6 +269,48 @@ TEST_F(Hasse, WithoutAWorkingDotNothingIsWritten) {
   EXPECT_NE(failing.err.find("could not draw"), std::string::npos) << failing.err;
   EXPECT_EQ(failing.out, "");
   EXPECT_FALSE(nameExists(file("x.svg")));
+}
+
+// Stopped while dot draws (Ctrl-C, kill), or with no room for the picture:
+// no file takes the name, no temporary stays beside it, and a rerun draws it.
+TEST_F(Hasse, InterruptedOrFullDiskDrawingLeavesNoFile) {
+  // A dot that has written part of a picture and then hangs.
+  dir.write("dot", "#!/bin/sh\ncat >/dev/null\necho '<svg>'\n: > started\nexec sleep 30\n");
+  chmod(file("dot").c_str(), 0755);
+  const int shell = runShell(
+      "set -m\n"  // so that the background run does not ignore SIGINT
+      "export PATH=\"$PWD:$PATH\"\n"
+      "for sig in INT TERM HUP; do\n"
+      "  \"$BIN/equspan\" span 4 12\\|34 13\\|24 --hasse=x.svg & pid=$!\n"
+      "  while [ ! -e started ]; do sleep 0.02; done\n"
+      "  kill -$sig $pid; wait $pid; echo \"$sig $?\" >> statuses; rm started\n"
+      "done\n"
+      "ls -A | grep -vx .script.sh > listing\n",
+      dir.path());
+  ASSERT_EQ(shell, 0);
+  EXPECT_EQ(dir.read("statuses"), "INT 130\nTERM 143\nHUP 129\n");
+  EXPECT_EQ(dir.read("listing"), "dot\nlisting\nstatuses\n");
+
+  dir.write("dot", "#!/bin/sh\ncat >/dev/null\necho '<svg></svg>'\n");
+  const char* saved = std::getenv("PATH");
+  const std::string path = saved != nullptr ? saved : "";
+  setenv("PATH", (dir.path() + ":" + path).c_str(), 1);
+  const Answer rerun = equspan({"span", "4", "12|34", "13|24", "--hasse=" + file("x.svg")});
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(rerun.status, 0) << rerun.err;
+  EXPECT_EQ(dir.read("x.svg"), "<svg></svg>\n");
+
+  const SmallDisk disk(4096);
+  if (!disk.mounted()) GTEST_SKIP() << "the small disk needs root";
+  const Answer full = equspan({"span", "7", "222", "521", "590", "843", "--hasse=" + disk.file("big.dot")});
+  EXPECT_EQ(full.status, 217);
+  EXPECT_NE(full.err.find("cannot write " + disk.file("big.dot")), std::string::npos) << full.err;
+  EXPECT_EQ(full.out, "");
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(disk.file("")))) {
+    left.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"filler"});
 }
 
 }  // namespace

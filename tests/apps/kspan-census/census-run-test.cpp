@@ -624,6 +624,76 @@ TEST_F(CensusRun, AFullDiskLeavesNoSummary) {
   EXPECT_NE(r.out.find("kspan-census of p5.txt"), std::string::npos) << "the report comes first";
 }
 
+// A journal whose header could not be written is no dead end: on a full
+// disk none is left, and one left empty or cut inside its first line (a kill
+// in that instant, or an earlier version) is started afresh, with or
+// without --resume.
+TEST_F(CensusRun, AJournalWithoutAWholeHeaderIsNothingToResume) {
+  const std::string whole = run(dir, {"p5.txt", "3"}).out;
+  std::remove(dir.file("p5_k3.journal").c_str());
+  for (const std::string& left : {std::string(), std::string("kspan-census jour")}) {
+    for (const bool resume : {false, true}) {
+      SCOPED_TRACE("\"" + left + "\"" + (resume ? " --resume" : ""));
+      dir.write("p5_k3.journal", left);
+      const Outcome r = run(dir, resume ? std::vector<std::string>{"p5.txt", "3", "--resume"}
+                                        : std::vector<std::string>{"p5.txt", "3"});
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(r.err.find("holds no whole header"), std::string::npos) << r.err;
+      EXPECT_EQ(figures(r.out), figures(whole));
+      EXPECT_EQ(dir.read("p5_k3.journal").rfind("kspan-census journal 2 ", 0), 0u);
+      std::remove(dir.file("p5_k3.journal").c_str());
+    }
+  }
+
+  const SmallDisk disk(0);
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+  const std::string name = disk.file("s.json");
+  const Outcome full = run(dir, {"p5.txt", "3", "--summary=" + name});
+  EXPECT_EQ(full.status, 217);
+  EXPECT_NE(full.err.find("Disk Full: the journal \"" + name + ".journal\" could not be created"), std::string::npos)
+      << full.err;
+  EXPECT_FALSE(std::filesystem::exists(name + ".journal"));
+  EXPECT_FALSE(std::filesystem::exists(name));
+}
+
+// The header names the catalogue's filter and what the records count: an
+// edited one is refused, where a header written before it had a checksum is
+// still read.
+TEST_F(CensusRun, AnEditedJournalHeaderIsRefused) {
+  const std::vector<std::string> first = {"p5.txt", "--catalogue=c.tsv", "--where=generating"};
+  ASSERT_EQ(run(dir, first).status, 0);
+  const std::string journal = dir.read("p5_k4.journal");
+  const std::size_t headerEnd = journal.find('\n');
+  const std::string header = journal.substr(0, headerEnd);
+  ASSERT_EQ(header.substr(header.size() - 18, 2), " #") << header;
+  const std::string unchecked = header.substr(0, header.size() - 18);
+  std::string edited = header;
+  edited.replace(edited.find("generating"), 10, "non-antichain");
+  struct Case {
+    const char* why;
+    std::string header;
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"edited filter", edited, {"p5.txt", "--catalogue=c.tsv", "--where=non-antichain", "--resume"}, 1,
+       "does not match its checksum"},
+      {"edited list name", header.substr(0, header.find(" list=")) + " list=q5.txt" + header.substr(header.rfind(" #")),
+       first, 1, "does not match its checksum"},
+      {"checksum cut short", header.substr(0, header.size() - 1), first, 1, "does not match its checksum"},
+      {"written before the checksum", unchecked, first, 0, "holds every unit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::remove(dir.file("p5_k4.journal").c_str());
+    dir.write("p5_k4.journal", c.header + journal.substr(headerEnd));
+    const Outcome r = run(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
 // A journal name taken by a FIFO or a folder: refused at once, with its own
 // message, for --resume and --check alike; nothing waits on the FIFO.
 TEST_F(CensusRun, AJournalThatIsNoRegularFileIsRefusedAtOnce) {

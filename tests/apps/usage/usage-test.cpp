@@ -253,5 +253,48 @@ TEST(Usage, HelpAndVersionAnswerWithoutWaiting) {
   EXPECT_NE(run.output.find("./--help has been opened."), std::string::npos) << run.output;
 }
 
+// What every program answers must reach its reader, and what it refuses is
+// quoted briefly: --help and --version into a full standard output fail
+// (status 217, partgen's 1), a value out of range is named as given, a huge
+// argument is not echoed whole, and conditions no set can meet are refused alike.
+TEST(Usage, AnswersThatCannotBeWrittenAndRefusalsSayWhatHappened) {
+  TempDir dir;
+  dir.write("p4.txt", partitionListText(4));
+  struct Case {
+    std::string command;
+    int status;
+    std::string message;  // on standard error
+  };
+  std::vector<Case> cases;
+  for (const char* program : {"equspan", "kspan-census", "kspan", "quadspan-rand", "quadspan-scan", "quadspan-sieve"}) {
+    for (const char* option : {"--help", "--version"}) {
+      cases.push_back({std::string(program) + " " + option + " >/dev/full", 217, "cannot write the standard output"});
+    }
+  }
+  cases.push_back({"partgen --help >/dev/full", 1, "could not write to standard output"});
+  cases.push_back({"partgen --version >/dev/full", 1, "could not write to standard output"});
+  cases.push_back({"equspan list 3 --blocks=0", 1, "--blocks must be from 1 to 3, not 0"});
+  // As long as one argument may be (128 KiB), and as a line of standard input.
+  const std::string huge = "\"$(head -c 100000 /dev/zero | tr '\\0' 1)\"";
+  for (const char* use : {"index 3 ", "partition 3 ", "span 3 12\\|", "span 10 1,", "list --blocks=", "",
+                          "span 3 1 --threads="}) {
+    cases.push_back({"equspan " + std::string(use) + huge, 1, "..."});
+  }
+  cases.push_back({"equspan span 3 - < <(head -c 10000000 /dev/zero | tr '\\0' 1)", 1, "..."});
+  cases.push_back({"kspan-census p4.txt 4 --catalogue=c.tsv --where=size=5 --where=size=6", 1,
+                   "--where asks for two sizes, 5 and 6"});
+  cases.push_back({"kspan-census p4.txt 4 --catalogue=c.tsv '--where=size>=10' --where=size=5", 1,
+                   "--where asks for size 5 and size>=10"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const int status = runShell("\"$BIN\"/" + c.command + " 2>err.txt", dir.path());
+    EXPECT_EQ(status, c.status);
+    const std::string err = dir.read("err.txt");
+    EXPECT_NE(err.find(c.message), std::string::npos) << err.substr(0, 300);
+    EXPECT_LT(err.size(), 1000u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("c.tsv")));
+  }
+}
+
 }  // namespace
 }  // namespace equ
