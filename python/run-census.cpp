@@ -125,6 +125,10 @@ py::dict figuresOf(const equ::CensusFigures& f) {
     d["set_orbits"] = f.setOrbits;
     d["generating_orbits"] = f.generatingOrbits;
   }
+  if (f.minimalKnown) {
+    d["minimal_generating"] = exactInt(f.minimal);
+    if (byOrbits) d["minimal_generating_orbits"] = f.minimalOrbits;
+  }
   d["strata"] = strataOf(f, byOrbits);
   return d;
 }

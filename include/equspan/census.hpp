@@ -71,6 +71,13 @@ struct CensusCounts {
   // By orbits only: [c] orbits of k-sets whose sublattice has c elements.
   std::vector<std::uint64_t> sizeOrbits;
   std::map<std::uint32_t, Stratum> strata;  // by block type
+  // Minimal generating k-sets (none of their (k-1)-subsets generates), and
+  // their orbits (by orbits only). False in counts read from a journal
+  // written before these were kept: a sum with such counts has no minimal
+  // figures.
+  Wide minimal = 0;
+  std::uint64_t minimalOrbits = 0;
+  bool minimalKnown = true;
   void clear(std::int32_t N);
   void add(const CensusCounts& other);
   bool operator==(const CensusCounts&) const = default;
@@ -89,6 +96,12 @@ struct CensusFigures {
   std::uint64_t setOrbits = 0, generatingOrbits = 0;
   std::vector<std::uint64_t> sizeOrbits;
   std::map<std::uint32_t, Stratum> strata;
+  /// Minimal generating k-sets (none of their (k-1)-subsets generates), and
+  /// their orbits (by orbits only); minimalKnown false when the counts came
+  /// partly from a journal that did not keep them.
+  Wide minimal = 0;
+  std::uint64_t minimalOrbits = 0;
+  bool minimalKnown = true;
   std::string failedCheck;  // empty when every check holds
 };
 CensusFigures censusFigures(std::int32_t n, std::int32_t N, std::int32_t k, const CensusCounts& total,
@@ -104,6 +117,7 @@ struct OrbitRecord {
   std::uint64_t orbitSize = 0;   // n! / stabiliser
   std::uint32_t type = 0;        // block type (blockTypeText)
   bool antichain = true;         // no member finer than another
+  bool minimal = false;          // generates, and none of its (k-1)-subsets does
 };
 
 using CensusOrbit = OrbitRecord;
@@ -120,14 +134,15 @@ inline constexpr std::int32_t kCensusMaxK = 8;
 void checkCensusRange(std::int32_t n, std::int32_t N, std::int32_t k, std::string_view source = {});
 
 /// The conditions of kspan-census --where: alternatives separated by "or",
-/// each a list of conditions that must all hold (generating, non-antichain,
-/// size=C, size>=C, type=B1-B2-..., first-of-size). An orbit passes when one
+/// each a list of conditions that must all hold (generating, minimal,
+/// non-antichain, size=C, size>=C, type=B1-B2-..., first-of-size). An orbit passes when one
 /// alternative holds. first-of-size holds for the first orbit of each
 /// sublattice size, in the census's unit order, among those meeting its
 /// alternative's other conditions; so the orbits passed are the same for
 /// every thread count.
 struct OrbitCondition {
   bool generating = false;
+  bool minimal = false;  ///< generating, and no member can be left out
   bool nonAntichain = false;
   std::int32_t sizeIs = -1;       // size=C
   std::int32_t sizeAtLeast = -1;  // size>=C

@@ -134,7 +134,9 @@ def census(n, k, threads=None, progress=None, method="orbits", where=None, rows=
     (summed sublattice sizes), mean {"value", "standard_error",
     "standard_deviation"}, histogram (a list of {"size", "sets", "orbits"}),
     non_antichain_generating, orbits_closed, set_orbits (orbits of k-sets),
-    generating_orbits, strata (a list of {"type", "t", "g", "S",
+    generating_orbits, minimal_generating and minimal_generating_orbits
+    (k-sets that generate although none of their (k-1)-subsets does, and
+    their orbits), strata (a list of {"type", "t", "g", "S",
     "non_antichain", "orbits", "generating_orbits"}, one per block type),
     units; and share_percent, mean_size, elapsed_seconds and threads. By
     method="extensions" the orbit counts are left out.
