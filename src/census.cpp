@@ -93,13 +93,15 @@ std::uint32_t blockTypeOf(std::string_view text, std::int32_t k) {
 }
 
 CensusFigures censusFigures(std::int32_t n, std::int32_t N, std::int32_t k, const CensusCounts& total,
-                            CensusMethod method) {
+                            CensusMethod method, const std::vector<std::int32_t>& containing) {
   CensusFigures f;
   f.n = n;
   f.N = N;
   f.k = k;
   f.method = method;
-  f.t = binomial(N, k);
+  f.containing = containing;
+  const auto j = static_cast<std::int32_t>(containing.size());
+  f.t = j > k ? 0 : binomial(N - j, k - j);
   f.orbits = total.orbits;
   f.sets = total.sets;
   // Each k-set is counted k times by extensions, once by orbits.

@@ -22,6 +22,11 @@
 // The census takes n <= 9 and 2 <= k <= 8 (Part(10) would run for years, and
 // the counters are sized for Part(9)); other values throw InputError. A k
 // above N is taken: there is no k-set, and every figure is 0.
+//
+// With partitions to contain (CensusOptions::containing), every figure
+// counts only the k-sets that contain all of them, t = C(N - j, k - j) for j
+// partitions, and the orbits are those of the renamings that map the set of
+// them onto itself (by orbits only).
 #pragma once
 
 #include <cstdint>
@@ -96,6 +101,8 @@ struct CensusFigures {
   std::uint64_t setOrbits = 0, generatingOrbits = 0;
   std::vector<std::uint64_t> sizeOrbits;
   std::map<std::uint32_t, Stratum> strata;
+  /// The partitions every set counted contains (ascending; empty: all k-sets).
+  std::vector<std::int32_t> containing;
   /// Minimal generating k-sets (none of their (k-1)-subsets generates), and
   /// their orbits (by orbits only); minimalKnown false when the counts came
   /// partly from a journal that did not keep them.
@@ -104,8 +111,10 @@ struct CensusFigures {
   bool minimalKnown = true;
   std::string failedCheck;  // empty when every check holds
 };
+/// containing: the partitions every set counted contains (t = C(N - j, k - j)).
 CensusFigures censusFigures(std::int32_t n, std::int32_t N, std::int32_t k, const CensusCounts& total,
-                            CensusMethod method = CensusMethod::Extensions);
+                            CensusMethod method = CensusMethod::Extensions,
+                            const std::vector<std::int32_t>& containing = {});
 
 // An orbit of k-sets as the census closes it (by orbits only): its
 // representative, members in order of addition, and what the unit found.
@@ -200,6 +209,9 @@ struct CensusOptions {
   /// by extensions). An exception it throws stops the run and is rethrown.
   std::function<void(const OrbitRecord&)> visit;
   OrbitFilter filter;
+  /// Count only the k-sets that contain every one of these partitions (list
+  /// indices; repeats count once), by orbits only and without a visitor.
+  std::vector<std::int32_t> containing;
 };
 
 /// Thrown by census() when options.stopRequested asked it to stop.
@@ -220,8 +232,11 @@ class CensusUnits {
  public:
   /// Throws InputError where checkCensusRange does. threads: for building
   /// the closure tables. equ is kept by reference: it must outlive the units.
+  /// With containing (list indices, repeats counting once; by orbits
+  /// only), each unit counts only the k-sets that contain all of them, and
+  /// its workspaces always list their orbits (of all k-sets).
   CensusUnits(const Equ& equ, std::int32_t k, CensusMethod method = CensusMethod::Orbits,
-              std::int32_t threads = 1);
+              std::int32_t threads = 1, std::vector<std::int32_t> containing = {});
   ~CensusUnits();
   CensusUnits(const CensusUnits&) = delete;
   CensusUnits& operator=(const CensusUnits&) = delete;
@@ -229,6 +244,8 @@ class CensusUnits {
   const Equ& equ() const;
   std::int32_t k() const;
   CensusMethod method() const;
+  /// The partitions the sets counted contain, ascending (empty: all k-sets).
+  const std::vector<std::int32_t>& containing() const;
   std::int64_t unitCount() const;
   /// The orbit representatives of (k-2)-sets the units extend.
   std::int64_t parentCount() const;
