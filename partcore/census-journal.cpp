@@ -150,6 +150,9 @@ std::string journalRecord(std::int64_t unit, const CensusCounts& counts, int for
       r += std::string(hex) + ':' + wideText(m.t) + '/' + wideText(m.g) + '/' + wideText(m.S) + '/' +
            wideText(m.nonAntichain) + '/' + std::to_string(m.orbits) + '/' + std::to_string(m.generatingOrbits);
     }
+    // The minimal generating sets and their orbits; records written before
+    // they were kept have no such field.
+    if (counts.minimalKnown) r += " m=" + wideText(counts.minimal) + '/' + std::to_string(counts.minimalOrbits);
     if (mark != nullptr) r += " c=" + std::to_string(mark->length) + ':' + hex16(mark->hash);
   }
   return withChecksum(r) + "\n";
@@ -165,6 +168,7 @@ bool parseJournalRecord(std::string_view line, std::int32_t N, std::int64_t& uni
       !takeWord(t, " h=") || !takeSizeList(t, counts.sizes)) {
     return false;
   }
+  counts.minimalKnown = false;
   if (format == kJournalFormatExtensions) return t.empty() && mark == nullptr;
   if (!takeWord(t, " q=") || !takeSizeList(t, counts.sizeOrbits) || !takeWord(t, " y=")) return false;
   while (!t.empty() && t.front() != ' ') {
@@ -178,6 +182,10 @@ bool parseJournalRecord(std::string_view line, std::int32_t N, std::int64_t& uni
     }
     counts.strata[static_cast<std::uint32_t>(type)] = m;
     if (!t.empty() && t.front() != ' ' && !takeWord(t, ",")) return false;
+  }
+  if (takeWord(t, " m=")) {
+    if (!takeWide(t, counts.minimal) || !takeWord(t, "/") || !takeInt(t, counts.minimalOrbits)) return false;
+    counts.minimalKnown = true;
   }
   if (mark == nullptr) return t.empty();
   return takeWord(t, " c=") && takeInt(t, mark->length) && takeWord(t, ":") && takeHex16(t, mark->hash) && t.empty();

@@ -17,7 +17,9 @@ namespace equ {
 // orbit of k-sets once) has extensions only and records without orbit
 // counts or strata; the second names its method and, when the run writes a
 // catalogue, the catalogue's kind and filter, and its records carry the
-// orbit counts by size, the strata and the catalogue's length and hash.
+// orbit counts by size, the strata, the minimal generating sets (in records
+// written since they are counted; a record without them reads as counts
+// whose minimal figures are unknown) and the catalogue's length and hash.
 constexpr int kJournalFormatExtensions = 1;
 constexpr int kJournalFormat = 2;
 

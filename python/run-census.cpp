@@ -125,6 +125,10 @@ py::dict figuresOf(const equ::CensusFigures& f) {
     d["set_orbits"] = f.setOrbits;
     d["generating_orbits"] = f.generatingOrbits;
   }
+  if (f.minimalKnown) {
+    d["minimal_generating"] = exactInt(f.minimal);
+    if (byOrbits) d["minimal_generating_orbits"] = f.minimalOrbits;
+  }
   d["strata"] = strataOf(f, byOrbits);
   return d;
 }
@@ -174,9 +178,14 @@ py::dict columnsOf(int k, const std::vector<equ::OrbitRecord>& rows) {
 }
 
 py::dict census(int n, int k, std::optional<int> threadsWanted, const py::object& progress, const std::string& method,
-                const py::object& where, const py::object& rows) {
+                const py::object& where, const py::object& rows, const py::object& containing) {
   const std::shared_ptr<PyEqu> e = censusEqu(n, k);
   equ::CensusOptions options;
+  // Partitions as the span's members are given: indices, block notation or Partitions.
+  if (!containing.is_none()) {
+    if (isText(containing)) throw py::type_error("containing is a list of partitions, not one text");
+    for (py::handle p : containing) options.containing.push_back(indexOf(e->equ, p));
+  }
   options.threads = threadCount(threadsWanted);
   options.method = methodOf(method);
   options.filter = filterOf(where, k);
@@ -193,6 +202,7 @@ py::dict census(int n, int k, std::optional<int> threadsWanted, const py::object
   d["units"] = units;
   d["elapsed_seconds"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   d["threads"] = options.threads;
+  if (!f.containing.empty()) d["containing"] = indexList(f.containing);
   if (listRows) {
     d["where"] = options.filter.text();
     if (rowForm == "numpy") {
@@ -243,7 +253,7 @@ void visitOrbits(int n, int k, const py::object& callback, const py::object& whe
 void bindCensus(py::module_& m) {
   m.def("census", &census, py::arg("n"), py::arg("k"), py::arg("threads") = py::none(),
         py::arg("progress") = py::none(), py::arg("method") = "orbits", py::arg("where") = py::none(),
-        py::arg("rows") = py::none());
+        py::arg("rows") = py::none(), py::arg("containing") = py::none());
   m.def("visit_orbits", &visitOrbits, py::arg("n"), py::arg("k"), py::arg("callback"), py::arg("where") = py::none(),
         py::arg("threads") = py::none(), py::arg("progress") = py::none());
   m.def("block_type_text", &equ::blockTypeText, py::arg("type"), py::arg("k"),

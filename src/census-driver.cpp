@@ -8,6 +8,7 @@
 #include <exception>
 #include <limits>
 
+#include "src/census-containing.hpp"
 #include "src/engine.hpp"
 #include "src/parallel.hpp"
 
@@ -36,13 +37,18 @@ CensusUnits::Workspace::~Workspace() = default;
 struct CensusUnits::Impl {
   // Tables wherever they can pay: a census closes far more sets than any
   // table costs to build.
-  Impl(const Equ& e, std::int32_t k, CensusMethod method, std::int32_t threads)
+  Impl(const Equ& e, std::int32_t k, CensusMethod method, std::int32_t threads, std::vector<std::int32_t> q)
       : equ(e),
         engine(e, ClosureEngine::tablesPay(e.N(), std::numeric_limits<std::int64_t>::max()), threads),
-        census(engine, k, method) {}
+        census(engine, k, method),
+        containing(std::move(q)) {
+    if (!containing.empty()) counter = std::make_unique<ContainingCounter>(e, containing);
+  }
   const Equ& equ;
   ClosureEngine engine;
   Census census;
+  std::vector<std::int32_t> containing;
+  std::unique_ptr<ContainingCounter> counter;
 };
 
 namespace {
@@ -50,16 +56,33 @@ const Equ& checkedEqu(const Equ& equ, std::int32_t k) {
   checkCensusRange(equ.n(), equ.N(), k);
   return equ;
 }
+
+// The partitions to contain, checked, ascending, each once.
+std::vector<std::int32_t> checkedContaining(const Equ& equ, CensusMethod method, std::vector<std::int32_t> q) {
+  for (const std::int32_t x : q) {
+    if (x < 1 || x > equ.N())
+      throw InputError("the partition to contain, index " + std::to_string(x) + ", is outside 1.." +
+                       std::to_string(equ.N()));
+  }
+  if (!q.empty() && method != CensusMethod::Orbits)
+    throw InputError("the census of the sets containing given partitions runs by orbits only");
+  std::sort(q.begin(), q.end());
+  q.erase(std::unique(q.begin(), q.end()), q.end());
+  return q;
+}
 }  // namespace
 
-CensusUnits::CensusUnits(const Equ& equ, std::int32_t k, CensusMethod method, std::int32_t threads)
-    : impl_(std::make_unique<Impl>(checkedEqu(equ, k), k, method, std::max(threads, 1))) {}
+CensusUnits::CensusUnits(const Equ& equ, std::int32_t k, CensusMethod method, std::int32_t threads,
+                         std::vector<std::int32_t> containing)
+    : impl_(std::make_unique<Impl>(checkedEqu(equ, k), k, method, std::max(threads, 1),
+                                   checkedContaining(equ, method, std::move(containing)))) {}
 
 CensusUnits::~CensusUnits() = default;
 
 const Equ& CensusUnits::equ() const { return impl_->equ; }
 std::int32_t CensusUnits::k() const { return impl_->census.k(); }
 CensusMethod CensusUnits::method() const { return impl_->census.method(); }
+const std::vector<std::int32_t>& CensusUnits::containing() const { return impl_->containing; }
 std::int64_t CensusUnits::unitCount() const { return impl_->census.unitCount(); }
 std::int64_t CensusUnits::parentCount() const { return impl_->census.parentCount(); }
 std::int32_t CensusUnits::unitCandidates(std::int64_t unit) const { return impl_->census.unitCandidates(unit); }
@@ -68,7 +91,8 @@ std::int32_t CensusUnits::parentCandidates(std::int64_t unit) const { return imp
 std::unique_ptr<CensusUnits::Workspace> CensusUnits::makeWorkspace(bool listOrbits) const {
   std::unique_ptr<Workspace> w(new Workspace);
   w->impl_->ws = impl_->census.makeWorkspace();
-  w->impl_->ws->listOrbits = listOrbits;
+  // The sets containing the partitions are counted from the unit's orbits.
+  w->impl_->ws->listOrbits = listOrbits || impl_->counter != nullptr;
   return w;
 }
 
@@ -77,12 +101,13 @@ void CensusUnits::runUnit(std::int64_t unit, CensusCounts& counts, Workspace& ws
     throw InputError("no unit " + std::to_string(unit) + " of a census of " + std::to_string(unitCount()) + " units");
   }
   impl_->census.runUnit(unit, counts, *ws.impl_->ws);
+  if (impl_->counter != nullptr) impl_->counter->apply(ws.impl_->ws->closed, counts);
 }
 
 const std::vector<OrbitRecord>& CensusUnits::orbits(const Workspace& ws) { return ws.impl_->ws->closed; }
 
 CensusFigures CensusUnits::figures(const CensusCounts& total) const {
-  return censusFigures(impl_->equ.n(), impl_->equ.N(), k(), total, method());
+  return censusFigures(impl_->equ.n(), impl_->equ.N(), k(), total, method(), impl_->containing);
 }
 
 const Census& CensusUnitsAccess::census(const CensusUnits& units) { return units.impl_->census; }
@@ -105,8 +130,11 @@ CensusFigures census(const Equ& equ, std::int32_t k, const CensusOptions& option
   if (visiting && options.method != CensusMethod::Orbits) {
     throw InputError("the census meets every orbit of k-sets once only by orbits: a visitor needs CensusMethod::Orbits");
   }
+  if (visiting && !options.containing.empty()) {
+    throw InputError("the census of the sets containing given partitions takes no visitor");
+  }
   const std::int32_t threads = std::clamp(options.threads, 1, kMostThreads);
-  const CensusUnits units(equ, k, options.method, threads);
+  const CensusUnits units(equ, k, options.method, threads, options.containing);
   const std::int64_t count = units.unitCount();
   std::vector<std::unique_ptr<CensusUnits::Workspace>> ws;
   for (std::int32_t w = 0; w < threads; ++w) ws.push_back(units.makeWorkspace(visiting));

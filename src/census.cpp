@@ -31,6 +31,9 @@ void CensusCounts::clear(std::int32_t N) {
   nonAntichain = 0;
   sets = 0;
   orbits = 0;
+  minimal = 0;
+  minimalOrbits = 0;
+  minimalKnown = true;
 }
 
 void CensusCounts::add(const CensusCounts& other) {
@@ -50,6 +53,9 @@ void CensusCounts::add(const CensusCounts& other) {
   nonAntichain = addWide(nonAntichain, other.nonAntichain);
   sets = addWide(sets, other.sets);
   orbits += other.orbits;
+  minimal = addWide(minimal, other.minimal);
+  minimalOrbits += other.minimalOrbits;
+  minimalKnown = minimalKnown && other.minimalKnown;
 }
 
 std::string blockTypeText(std::uint32_t type, std::int32_t k) {
@@ -87,13 +93,15 @@ std::uint32_t blockTypeOf(std::string_view text, std::int32_t k) {
 }
 
 CensusFigures censusFigures(std::int32_t n, std::int32_t N, std::int32_t k, const CensusCounts& total,
-                            CensusMethod method) {
+                            CensusMethod method, const std::vector<std::int32_t>& containing) {
   CensusFigures f;
   f.n = n;
   f.N = N;
   f.k = k;
   f.method = method;
-  f.t = binomial(N, k);
+  f.containing = containing;
+  const auto j = static_cast<std::int32_t>(containing.size());
+  f.t = j > k ? 0 : binomial(N - j, k - j);
   f.orbits = total.orbits;
   f.sets = total.sets;
   // Each k-set is counted k times by extensions, once by orbits.
@@ -111,6 +119,13 @@ CensusFigures censusFigures(std::int32_t n, std::int32_t N, std::int32_t k, cons
   f.g = f.sizes[static_cast<std::size_t>(N)];
   if (total.nonAntichain % kk != 0 && f.failedCheck.empty()) f.failedCheck = "the non-antichain count is not divisible by k";
   f.nonAntichain = total.nonAntichain / kk;
+  f.minimalKnown = total.minimalKnown;
+  if (f.minimalKnown) {
+    if (total.minimal % kk != 0 && f.failedCheck.empty()) f.failedCheck = "the minimal count is not divisible by k";
+    f.minimal = total.minimal / kk;
+    if (method == CensusMethod::Orbits) f.minimalOrbits = total.minimalOrbits;
+    if (f.minimal > f.g && f.failedCheck.empty()) f.failedCheck = "more minimal generating sets than generating ones";
+  }
   if (method == CensusMethod::Orbits) {
     f.sizeOrbits.assign(static_cast<std::size_t>(N) + 1, 0);
     for (std::size_t c = 0; c < total.sizeOrbits.size() && c <= static_cast<std::size_t>(N); ++c) {
@@ -394,6 +409,49 @@ void Census::keepCanonical(CensusWorkspace& ws, std::uint64_t stabiliser) const 
   }
 }
 
+void Census::findMinimal(const std::vector<std::int32_t>& ys, const std::uint16_t* sizes, CensusWorkspace& ws) const {
+  const std::vector<std::int32_t>& set = ws.members;
+  ws.minimal.assign(ys.size(), 0);
+  ws.open.clear();
+  for (std::size_t i = 0; i < ys.size(); ++i) {
+    if (sizes[ys[i]] == N_) ws.open.push_back(static_cast<std::int32_t>(i));
+  }
+  if (ws.open.empty()) return;
+  // No three partitions generate Equ(n) for n >= 4, so there every
+  // generating set of at most four is minimal, without a closure.
+  if (n_ >= 4 && k_ <= 4) {
+    for (const std::int32_t i : ws.open) ws.minimal[static_cast<std::size_t>(i)] = 1;
+    return;
+  }
+  if (!ws.subEngine) ws.subEngine = engine_.makeWorkspace();
+  if (ws.subSizes.size() != static_cast<std::size_t>(N_) + 1) ws.subSizes.assign(static_cast<std::size_t>(N_) + 1, 0);
+  const int m = static_cast<int>(set.size());
+  // When the set generates alone, every extension has a member to spare.
+  if (engine_.closeSet(set.data(), m, *ws.subEngine) == N_) return;
+  // The extension y is in every other subset of k - 1: leave out each member
+  // of the set in turn, closing only the extensions still in question.
+  for (int leave = 0; leave < m && !ws.open.empty(); ++leave) {
+    ws.without.clear();
+    for (int j = 0; j < m; ++j) {
+      if (j != leave) ws.without.push_back(set[static_cast<std::size_t>(j)]);
+    }
+    if (ws.without.empty()) {
+      // k = 2: the other subset is {y} alone, which generates only Equ(1).
+      if (N_ == 1) ws.open.clear();
+      continue;
+    }
+    ws.openYs.clear();
+    for (const std::int32_t i : ws.open) ws.openYs.push_back(ys[static_cast<std::size_t>(i)]);
+    engine_.closeRow(ws.without.data(), m - 1, ws.openYs.data(), ws.openYs.size(), ws.subSizes.data(), *ws.subEngine);
+    std::size_t kept = 0;
+    for (const std::int32_t i : ws.open) {
+      if (ws.subSizes[static_cast<std::size_t>(ys[static_cast<std::size_t>(i)])] != N_) ws.open[kept++] = i;
+    }
+    ws.open.resize(kept);
+  }
+  for (const std::int32_t i : ws.open) ws.minimal[static_cast<std::size_t>(i)] = 1;
+}
+
 Census::UnitShape Census::unitShape(std::int64_t unit, CensusWorkspace& ws) const {
   const Unit& u = units_[static_cast<std::size_t>(unit)];
   const Parent& parent = parents_[static_cast<std::size_t>(u.parent)];
@@ -452,6 +510,7 @@ void Census::runUnit(std::int64_t unit, CensusCounts& counts, CensusWorkspace& w
     const std::vector<std::int32_t>& ys = byOrbits ? ws.kept : ws.ys;
     std::uint16_t* sizes = ws.sizes.data();
     engine_.closeRow(set.data(), static_cast<int>(m), ys.data(), ys.size(), sizes, *ws.engine);
+    findMinimal(ys, sizes, ws);
     for (std::size_t i = 0; i < ys.size(); ++i) {
       const std::int32_t z = ys[i];
       // By orbits the k-set's own orbit; by extensions the (k-1)-set's orbit
@@ -479,6 +538,11 @@ void Census::runUnit(std::int64_t unit, CensusCounts& counts, CensusWorkspace& w
         bool comparable = comparableInside;
         for (std::size_t j = 0; j < m && !comparable; ++j) comparable = d.comparable(set[j], z);
         o.antichain = !comparable;
+        o.minimal = ws.minimal[i] != 0;
+      }
+      if (ws.minimal[i] != 0) {
+        counts.minimal += w;
+        if (byOrbits) ++counts.minimalOrbits;
       }
       if (size == N_) {
         stratum.g += w;

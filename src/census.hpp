@@ -34,6 +34,14 @@ struct CensusWorkspace {
   std::vector<std::int32_t> extended;      // the set with one extension, for its canonical labelling
   std::vector<std::uint64_t> invariants;   // of its members
   std::vector<char> eligible;              // its members of the greatest invariant
+  // Minimal generating sets: per extension closed, whether the set with it
+  // is one; the extensions still in question, and the set without one member.
+  std::vector<char> minimal;
+  std::vector<std::int32_t> open, openYs, without;
+  std::vector<std::uint16_t> subSizes;
+  // Its own engine scratch, so that the closures of the subsets do not
+  // disturb what the main one shares between consecutive rows.
+  std::unique_ptr<EngineWorkspace> subEngine;
 };
 
 // Built from the loaded, checked table and an engine of it. The units are
@@ -114,6 +122,9 @@ class Census {
   // augmentation keeps, into ws.kept with their stabilisers' orders
   // (stabiliser: the order of ws.members' stabiliser).
   void keepCanonical(CensusWorkspace& ws, std::uint64_t stabiliser) const;
+  // Of the extensions ys of ws.members with sizes[y] their sets' sizes,
+  // which make a minimal generating set: ws.minimal[i] for ys[i].
+  void findMinimal(const std::vector<std::int32_t>& ys, const std::uint16_t* sizes, CensusWorkspace& ws) const;
   // An invariant of member x of a set under the renamings: its block count
   // and block sizes, and the block counts of its meets and joins with the
   // other members. The member canonical augmentation removes is one of

@@ -20,6 +20,8 @@ std::string readCondition(const std::string& w, std::int32_t k, OrbitCondition& 
   std::int32_t c = 0;
   if (w == "generating") {
     f.generating = true;
+  } else if (w == "minimal") {
+    f.minimal = true;
   } else if (w == "non-antichain") {
     f.nonAntichain = true;
   } else if (w == "first-of-size") {
@@ -35,7 +37,7 @@ std::string readCondition(const std::string& w, std::int32_t k, OrbitCondition& 
     if (f.type != 0 && f.type != t) return "--where asks for two block types";
     f.type = t;
   } else {
-    return "--where " + w + ": not one of generating, non-antichain, size=C, size>=C, type=B1-B2-..., first-of-size or or";
+    return "--where " + w + ": not one of generating, minimal, non-antichain, size=C, size>=C, type=B1-B2-..., first-of-size or or";
   }
   // Refused as two sizes are: an alternative that no orbit can meet.
   if (f.sizeIs >= 0 && f.sizeAtLeast > f.sizeIs) {
@@ -50,6 +52,7 @@ std::string readCondition(const std::string& w, std::int32_t k, OrbitCondition& 
 std::string OrbitCondition::text() const {
   std::vector<std::string> parts;
   if (generating) parts.emplace_back("generating");
+  if (minimal) parts.emplace_back("minimal");
   if (nonAntichain) parts.emplace_back("non-antichain");
   if (sizeIs >= 0) parts.push_back("size=" + std::to_string(sizeIs));
   if (sizeAtLeast >= 0) parts.push_back("size>=" + std::to_string(sizeAtLeast));
@@ -66,7 +69,7 @@ std::string OrbitCondition::text() const {
 }
 
 bool OrbitCondition::passesAlone(const OrbitRecord& o, std::int32_t N) const {
-  return (!generating || o.size == N) && (!nonAntichain || !o.antichain) && (sizeIs < 0 || o.size == sizeIs) &&
+  return (!generating || o.size == N) && (!minimal || o.minimal) && (!nonAntichain || !o.antichain) && (sizeIs < 0 || o.size == sizeIs) &&
          (sizeAtLeast < 0 || o.size >= sizeAtLeast) && (type == 0 || o.type == type);
 }
 

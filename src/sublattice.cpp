@@ -227,6 +227,31 @@ std::int32_t spanSize(const Equ& equ, std::span<const std::int32_t> members) {
   return ws.engine().closeSet(members.data(), static_cast<int>(members.size()), *ws);
 }
 
+Minimality minimality(const Equ& equ, std::span<const std::int32_t> members) {
+  checkIndices(equ, members);
+  Minimality m;
+  m.members.assign(members.begin(), members.end());
+  std::sort(m.members.begin(), m.members.end());
+  m.members.erase(std::unique(m.members.begin(), m.members.end()), m.members.end());
+  if (m.members.empty()) return m;
+  const BorrowedWorkspace ws(equ);
+  const ClosureEngine& engine = ws.engine();
+  const int k = static_cast<int>(m.members.size());
+  m.generates = engine.closeSet(m.members.data(), k, *ws) == equ.N();
+  if (!m.generates) return m;
+  std::vector<std::int32_t> rest;
+  for (std::size_t leave = 0; leave < m.members.size(); ++leave) {
+    rest.clear();
+    for (std::size_t j = 0; j < m.members.size(); ++j) {
+      if (j != leave) rest.push_back(m.members[j]);
+    }
+    // The empty set generates nothing, not even Equ(1)'s single partition.
+    if (!rest.empty() && engine.closeSet(rest.data(), k - 1, *ws) == equ.N()) m.removable.push_back(m.members[leave]);
+  }
+  m.minimal = m.removable.empty();
+  return m;
+}
+
 std::vector<std::int32_t> spanSizes(const Equ& equ, std::span<const std::int32_t> sets, int k, int threads) {
   if (k < 1) throw InputError("sets of " + std::to_string(k) + " members: k must be at least 1");
   if (sets.size() % static_cast<std::size_t>(k) != 0)

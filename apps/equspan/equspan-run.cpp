@@ -98,6 +98,8 @@ int runSpan(const Options& o, std::istream& in, std::ostream& out, std::ostream&
         << " covering pairs) is in " << printable(o.hasse) << '\n';
   }
   PartitionTexts texts(equ);
+  // Of a generating set: whether it is minimal, which members it can spare.
+  const Minimality minimal = s.generates ? minimality(equ, s.members) : Minimality{};
 
   if (o.json) {
     json j;
@@ -106,6 +108,10 @@ int runSpan(const Options& o, std::istream& in, std::ostream& out, std::ostream&
     j["members"] = partitionsJson(texts, s.members);
     j["size"] = s.size;
     j["generates"] = s.generates;
+    if (s.generates) {
+      j["minimal"] = minimal.minimal;
+      j["removable"] = partitionsJson(texts, minimal.removable);
+    }
     json pairs = json::array();
     for (const auto& [a, b] : s.comparablePairs) pairs.push_back({{"smaller", a}, {"larger", b}});
     j["comparable_pairs"] = pairs;
@@ -123,6 +129,14 @@ int runSpan(const Options& o, std::istream& in, std::ostream& out, std::ostream&
     writeItems(out, texts, s.members);
     out << "size: " << s.size << " of " << equ.N() << '\n';
     out << "generates Equ(" << equ.n() << "): " << (s.generates ? "yes" : "no") << '\n';
+    if (s.generates) {
+      if (minimal.minimal) {
+        out << "minimal: yes, no member can be left out\n";
+      } else {
+        out << "minimal: no, can be left out: " << indexList(minimal.removable) << '\n';
+        writeItems(out, texts, minimal.removable);
+      }
+    }
     out << "comparable pairs: " << s.comparablePairs.size() << '\n';
     for (const auto& [a, b] : s.comparablePairs) {
       out << "  " << a << " < " << b << '\t' << texts[a] << " < " << texts[b] << '\n';
@@ -358,7 +372,8 @@ int runEquspan(int argc, const char* const* argv, std::istream& in, std::ostream
       ->type_name("K");
   addList(spanCmd);
   spanCmd->footer(
-      "Without -: the members, the sublattice's size, whether it is Equ(N), and the comparable pairs among the "
+      "Without -: the members, the sublattice's size, whether it is Equ(N) (and then whether the set is minimal, "
+      "or which members can be left out with the rest still generating), and the comparable pairs among the "
       "members.\nWith -: for each input line (members separated by blanks; blank lines skipped) one line "
       "\"indices<TAB>partitions<TAB>size<TAB>yes|no\", in input order, the same for any --threads.");
 

@@ -22,6 +22,9 @@ int runCheck(const CensusUnits& census, const Options& o, const std::string& jou
   // The records as the journal writes them, by unit; readJournal has
   // vouched for every line but a damaged last one, which parses as nothing.
   std::vector<std::string> records(static_cast<std::size_t>(census.unitCount()));
+  // Records written before the minimal generating sets were kept are
+  // compared without them.
+  std::vector<char> minimalKept(static_cast<std::size_t>(census.unitCount()), 0);
   std::vector<std::int64_t> finished;
   std::istringstream lines(bytes.substr(0, j.keptBytes));
   std::string line;
@@ -33,6 +36,7 @@ int runCheck(const CensusUnits& census, const Options& o, const std::string& jou
     CensusCounts counts;
     if (!parseJournalRecord(line, header.N, unit, counts, header.format, marks)) continue;
     records[static_cast<std::size_t>(unit)] = journalRecord(unit, counts, header.format);
+    minimalKept[static_cast<std::size_t>(unit)] = counts.minimalKnown ? 1 : 0;
     finished.push_back(unit);
   }
   std::mt19937_64 random(o.seed);
@@ -50,6 +54,7 @@ int runCheck(const CensusUnits& census, const Options& o, const std::string& jou
       },
       [&](std::int64_t i, CensusCounts& counts) {
         const std::int64_t unit = finished[static_cast<std::size_t>(i)];
+        if (minimalKept[static_cast<std::size_t>(unit)] == 0) counts.minimalKnown = false;
         const std::string now = journalRecord(unit, counts, header.format);
         ++compared;
         if (now != records[static_cast<std::size_t>(unit)]) {

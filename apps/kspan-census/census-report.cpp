@@ -82,6 +82,11 @@ SummaryJson summaryJson(const CensusFigures& f, const Options& o, double seconds
     j["set_orbits"] = countText(f.setOrbits);
     j["generating_orbits"] = countText(f.generatingOrbits);
   }
+  // Left out when part of the counts came from a journal that did not keep them.
+  if (f.minimalKnown) {
+    j["minimal_generating"] = countText(f.minimal);
+    if (byOrbits) j["minimal_generating_orbits"] = countText(f.minimalOrbits);
+  }
   // A journal of the first format has no strata: the key is then left out.
   if (!f.strata.empty()) {
     SummaryJson strata = SummaryJson::array();
@@ -119,6 +124,10 @@ std::vector<std::string> censusReport(const CensusFigures& f, const std::string&
   if (byOrbits) {
     lines.push_back("orbits of " + k + "-element subsets: " + std::to_string(f.setOrbits) + ", of generating ones: " +
                     std::to_string(f.generatingOrbits));
+  }
+  if (f.minimalKnown) {
+    lines.push_back("minimal generating " + k + "-sets (no " + std::to_string(f.k - 1) + " of their members generate): " +
+                    wideText(f.minimal) + (byOrbits ? ", in " + std::to_string(f.minimalOrbits) + " orbits" : ""));
   }
   lines.push_back("sublattice size: number of " + k + "-sets" + (byOrbits ? " (orbits)" : ""));
   for (std::size_t c = 0; c < f.sizes.size(); ++c) {

@@ -22,6 +22,11 @@
 // The census takes n <= 9 and 2 <= k <= 8 (Part(10) would run for years, and
 // the counters are sized for Part(9)); other values throw InputError. A k
 // above N is taken: there is no k-set, and every figure is 0.
+//
+// With partitions to contain (CensusOptions::containing), every figure
+// counts only the k-sets that contain all of them, t = C(N - j, k - j) for j
+// partitions, and the orbits are those of the renamings that map the set of
+// them onto itself (by orbits only).
 #pragma once
 
 #include <cstdint>
@@ -89,6 +94,13 @@ struct CensusCounts {
   std::vector<std::uint64_t> sizeOrbits;
   /// The same counts by block type.
   std::map<std::uint32_t, Stratum> strata;
+  /// Minimal generating k-sets (none of their (k-1)-subsets generates).
+  Wide minimal = 0;
+  /// By orbits only: the orbits of minimal generating k-sets.
+  std::uint64_t minimalOrbits = 0;
+  /// False in counts read from a journal written before the minimal sets
+  /// were kept: a sum with such counts has no minimal figures.
+  bool minimalKnown = true;
   /// Zero counts for sizes 0..N, no strata.
   void clear(std::int32_t N);
   /// Adds another unit's counts (of the same N) to these.
@@ -125,14 +137,25 @@ struct CensusFigures {
   std::vector<std::uint64_t> sizeOrbits;
   /// The figures by block type (blockTypeText names the keys).
   std::map<std::uint32_t, Stratum> strata;
+  /// The partitions every set counted contains (ascending; empty: all k-sets).
+  std::vector<std::int32_t> containing;
+  /// Minimal generating k-sets (none of their (k-1)-subsets generates).
+  Wide minimal = 0;
+  /// By orbits only: the orbits of minimal generating k-sets.
+  std::uint64_t minimalOrbits = 0;
+  /// False when the counts came partly from a journal that did not keep the
+  /// minimal sets: then minimal and minimalOrbits are not figures.
+  bool minimalKnown = true;
   /// Empty when every check holds; otherwise which one failed.
   std::string failedCheck;
 };
 /// The figures of the counts summed over a whole run of Part(n) (N
 /// partitions) and k, divided by k by extensions, with the checks run;
-/// a failed check is named in failedCheck, not thrown.
+/// a failed check is named in failedCheck, not thrown. containing: the
+/// partitions every set counted contains (t = C(N - j, k - j)).
 CensusFigures censusFigures(std::int32_t n, std::int32_t N, std::int32_t k, const CensusCounts& total,
-                            CensusMethod method = CensusMethod::Extensions);
+                            CensusMethod method = CensusMethod::Extensions,
+                            const std::vector<std::int32_t>& containing = {});
 
 /// An orbit of k-sets as the census closes it (by orbits only): its
 /// representative, members in order of addition, and what the unit found.
@@ -151,6 +174,8 @@ struct OrbitRecord {
   std::uint32_t type = 0;
   /// No member finer than another.
   bool antichain = true;
+  /// The set generates Equ(n), and none of its (k-1)-subsets does.
+  bool minimal = false;
 };
 
 /// The name the programs' code knows an OrbitRecord by.
@@ -170,8 +195,8 @@ inline constexpr std::int32_t kCensusMaxK = 8;
 void checkCensusRange(std::int32_t n, std::int32_t N, std::int32_t k, std::string_view source = {});
 
 /// The conditions of kspan-census --where: alternatives separated by "or",
-/// each a list of conditions that must all hold (generating, non-antichain,
-/// size=C, size>=C, type=B1-B2-..., first-of-size). An orbit passes when one
+/// each a list of conditions that must all hold (generating, minimal,
+/// non-antichain, size=C, size>=C, type=B1-B2-..., first-of-size). An orbit passes when one
 /// alternative holds. first-of-size holds for the first orbit of each
 /// sublattice size, in the census's unit order, among those meeting its
 /// alternative's other conditions; so the orbits passed are the same for
@@ -179,6 +204,8 @@ void checkCensusRange(std::int32_t n, std::int32_t N, std::int32_t k, std::strin
 struct OrbitCondition {
   /// generating: the orbit's sets generate Equ(n).
   bool generating = false;
+  /// minimal: generating, and no member can be left out.
+  bool minimal = false;
   /// non-antichain: a member refines another.
   bool nonAntichain = false;
   /// size=C: the sublattice has C elements (-1: no such condition).
@@ -248,6 +275,9 @@ struct CensusOptions {
   /// The orbits visit receives (every orbit by default; OrbitFilter::parse
   /// reads the conditions of kspan-census --where).
   OrbitFilter filter;
+  /// Count only the k-sets that contain every one of these partitions (list
+  /// indices; repeats count once), by orbits only and without a visitor.
+  std::vector<std::int32_t> containing;
 };
 
 /// Thrown by census() when options.stopRequested asked it to stop.
@@ -268,8 +298,11 @@ class CensusUnits {
  public:
   /// Throws InputError where checkCensusRange does. threads: for building
   /// the closure tables. equ is kept by reference: it must outlive the units.
+  /// With containing (list indices, repeats counting once; by orbits
+  /// only), each unit counts only the k-sets that contain all of them, and
+  /// its workspaces always list their orbits (of all k-sets).
   CensusUnits(const Equ& equ, std::int32_t k, CensusMethod method = CensusMethod::Orbits,
-              std::int32_t threads = 1);
+              std::int32_t threads = 1, std::vector<std::int32_t> containing = {});
   ~CensusUnits();
   CensusUnits(const CensusUnits&) = delete;
   CensusUnits& operator=(const CensusUnits&) = delete;
@@ -280,6 +313,8 @@ class CensusUnits {
   std::int32_t k() const;
   /// How the units reach the k-sets.
   CensusMethod method() const;
+  /// The partitions the sets counted contain, ascending (empty: all k-sets).
+  const std::vector<std::int32_t>& containing() const;
   /// The number of units, numbered 0 .. unitCount() - 1.
   std::int64_t unitCount() const;
   /// The orbit representatives of (k-2)-sets the units extend.

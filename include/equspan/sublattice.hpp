@@ -116,4 +116,22 @@ std::string hasseDot(const Equ& equ, const Sublattice& lattice, const HasseDotOp
 /// The comparable pairs (smaller, larger) among distinct members, ascending.
 std::vector<IndexPair> comparablePairs(const Equ& equ, std::span<const std::int32_t> members);
 
+/// Whether a set generates Equ(n) with nothing to spare. A generating set is
+/// minimal when none of its members can be left out: no set of one member
+/// fewer generates (and then no smaller subset does either, since a subset
+/// of a generating set's subset generates no more than the subset).
+struct Minimality {
+  std::vector<std::int32_t> members;    ///< distinct, ascending
+  bool generates = false;               ///< the members generate Equ(n)
+  bool minimal = false;                 ///< generates, and removable is empty
+  /// The members whose removal leaves a generating set, ascending (empty
+  /// when the set does not generate).
+  std::vector<std::int32_t> removable;
+};
+
+/// The minimality of a set of list indices (repeated members count once);
+/// InputError for an index outside 1..N. Closes the set and, when it
+/// generates, each set of one member fewer.
+Minimality minimality(const Equ& equ, std::span<const std::int32_t> members);
+
 }  // namespace equ

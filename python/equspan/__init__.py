@@ -133,7 +133,7 @@ Sublattice.__iter__ = _iter_sublattice
 # Whole computations
 
 
-def census(n, k, threads=None, progress=None, method="orbits", where=None, rows=None):
+def census(n, k, threads=None, progress=None, method="orbits", where=None, rows=None, containing=None):
     """Exact figures over all k-element sets of partitions of {1..n}
     (n <= 9, k = 2..8), closing one set per orbit under the renamings.
 
@@ -143,7 +143,9 @@ def census(n, k, threads=None, progress=None, method="orbits", where=None, rows=
     (summed sublattice sizes), mean {"value", "standard_error",
     "standard_deviation"}, histogram (a list of {"size", "sets", "orbits"}),
     non_antichain_generating, orbits_closed, set_orbits (orbits of k-sets),
-    generating_orbits, strata (a list of {"type", "t", "g", "S",
+    generating_orbits, minimal_generating and minimal_generating_orbits
+    (k-sets that generate although none of their (k-1)-subsets does, and
+    their orbits), strata (a list of {"type", "t", "g", "S",
     "non_antichain", "orbits", "generating_orbits"}, one per block type),
     units; and share_percent, mean_size, elapsed_seconds and threads. By
     method="extensions" the orbit counts are left out. The dict is a Census,
@@ -155,6 +157,12 @@ def census(n, k, threads=None, progress=None, method="orbits", where=None, rows=
     size, orbit_size, stabiliser, antichain, type), a list of dicts, or a
     NumPy record array with rows="numpy" (rows= alone lists every orbit).
 
+    containing (a list of partitions: indices, block notation or Partition
+    objects) counts only the k-sets that contain all of them: t is then
+    C(N - j, k - j) for j distinct partitions, the orbits are those of the
+    renamings that map the set of them onto itself, and "containing" lists
+    their indices. By orbits only, and not with where or rows.
+
     threads defaults to the CPUs this process may use. progress, when given,
     is called as progress(units_done, units) about twice a second and at
     the end; an exception it raises stops the run. Ctrl-C stops the run
@@ -162,7 +170,7 @@ def census(n, k, threads=None, progress=None, method="orbits", where=None, rows=
     k = 4 about 20 s on 2 cores; larger ones are for kspan-census, which
     keeps a journal and resumes.
     """
-    figures = _census(n, k, threads, progress, method, where, rows)
+    figures = _census(n, k, threads, progress, method, where, rows, containing)
     if rows == "numpy":
         figures["rows"] = _record_array(n, k, figures["rows"])
     return Census(figures)

@@ -113,6 +113,19 @@ def test_runs_stop_when_a_callback_raises():
     first.close()
 
 
+def test_census_containing_counts_the_sets_holding_the_partitions():
+    e = equspan.Equ(5)
+    p, q = e.index("12|3|4|5"), e.index("123|45")
+    rest = [x for x in range(1, e.N + 1) if x not in (p, q)]
+    sets = [[p, q, a, b] for a, b in itertools.combinations(rest, 2)]
+    sizes = e.span_sizes(sets, threads=1)
+    got = equspan.census(5, 4, containing=["12|3|4|5", q, q])
+    assert got["containing"] == [min(p, q), max(p, q)]
+    assert got["t"] == len(sets)
+    assert got["g"] == sum(1 for s in sizes if s == e.N)
+    assert got["S"] == sum(int(s) for s in sizes)
+
+
 def test_census_of_more_members_than_partitions_is_empty():
     got = equspan.census(2, 3)
     assert (got["t"], got["g"], got["S"], got["histogram"]) == (0, 0, 0, [])
@@ -123,6 +136,8 @@ def test_census_of_more_members_than_partitions_is_empty():
     ((5, 3), {"threads": 0}), ((5, 3), {"threads": 1025}), ((5, 3), {"method": "pairs"}),
     ((5, 3), {"where": ["bogus"]}), ((5, 3), {"where": ["or", "generating"]}), ((5, 3), {"rows": "pandas"}),
     ((5, 3), {"method": "extensions", "where": ["generating"]}),
+    ((5, 3), {"containing": [53]}), ((5, 3), {"containing": ["12"], "where": ["generating"]}),
+    ((5, 3), {"containing": ["12"], "method": "extensions"}),
 ])
 def test_census_refuses_what_it_cannot_count(args, options):
     with pytest.raises(ValueError):

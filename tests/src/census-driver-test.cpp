@@ -144,6 +144,7 @@ TEST(CensusVisitor, FilterPassesWhatItsConditionsSay) {
       {{"generating", "non-antichain"}, "generating,non-antichain"},
       {{"size>=50", "type=2-3-4-2"}, "size>=50,type=2-2-3-4"},
       {{"first-of-size"}, "first-of-size"},
+      {{"non-antichain", "minimal"}, "minimal,non-antichain"},
       {{"generating", "or", "size=5", "first-of-size"}, "generating|size=5,first-of-size"},
   };
   for (const Case& c : cases) {
@@ -175,11 +176,11 @@ TEST(CensusVisitor, FilterPassesWhatItsConditionsSay) {
 TEST(CensusVisitor, FilterRefusesWithTheProgramsMessages) {
   struct Case { std::vector<std::string> where; const char* message; };
   const Case cases[] = {
-      {{"big"}, "--where big: not one of generating, non-antichain, size=C, size>=C, type=B1-B2-..., first-of-size or or"},
+      {{"big"}, "--where big: not one of generating, minimal, non-antichain, size=C, size>=C, type=B1-B2-..., first-of-size or or"},
       {{"type=1-2"}, "--where type=1-2: a type lists 4 block counts from 1 to 10, as 2-2-3-7"},
       {{"type=1-2-3-4", "type=1-2-3-5"}, "--where asks for two block types"},
       {{"size=4", "size=5"}, "--where asks for two sizes, 4 and 5"},
-      {{"size=-1"}, "--where size=-1: not one of generating, non-antichain, size=C, size>=C, type=B1-B2-..., first-of-size or or"},
+      {{"size=-1"}, "--where size=-1: not one of generating, minimal, non-antichain, size=C, size>=C, type=B1-B2-..., first-of-size or or"},
       {{"or", "generating"}, "--where: \"or\" stands between conditions"},
       {{"generating", "or"}, "--where: \"or\" stands between conditions"},
       {{"generating", "or", "or", "generating"}, "--where: \"or\" stands between conditions"},

@@ -212,6 +212,8 @@ CensusCounts sampleCounts() {
   c.sizeOrbits[52] = 5;
   c.strata[0x1a] = Stratum{9, 2, 300, 1, 4, 1};
   c.strata[0x22] = Stratum{3, 0, 12, 0, 1, 0};
+  c.minimal = static_cast<Wide>(1) << 90;
+  c.minimalOrbits = 4;
   return c;
 }
 
@@ -239,6 +241,20 @@ TEST(CensusJournal, RecordsReadBackWhole) {
   EXPECT_TRUE(markBack == mark && back == c);
   EXPECT_FALSE(parseJournalRecord(r.substr(0, r.size() - 1), 52, unit, back, kJournalFormat, &markBack));
   EXPECT_FALSE(parseJournalRecord(marked.substr(0, marked.size() - 1), 52, unit, back));
+
+  // A record written before the minimal generating sets were kept reads
+  // with them unknown, and is written back without them.
+  CensusCounts before = c;
+  before.minimalKnown = false;
+  const std::string plain = journalRecord(41, before, kJournalFormat, &mark);
+  EXPECT_EQ(plain.find(" m="), std::string::npos);
+  ASSERT_NE(marked.find(" m=1237940039285380274899124224/4 c="), std::string::npos) << marked;
+  ASSERT_TRUE(parseJournalRecord(plain.substr(0, plain.size() - 1), 52, unit, back, kJournalFormat, &markBack));
+  EXPECT_FALSE(back.minimalKnown);
+  EXPECT_EQ(journalRecord(41, back, kJournalFormat, &mark), plain);
+  CensusCounts sum = c;
+  sum.add(back);
+  EXPECT_FALSE(censusFigures(5, 52, 4, sum, CensusMethod::Orbits).minimalKnown);
 
   // The first format has neither orbit counts nor strata, and reads back as
   // such; a record of one format is no record of the other.

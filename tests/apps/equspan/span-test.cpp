@@ -32,8 +32,33 @@ TEST(Span, TheFourPartitionsGenerateEquSeven) {
             "  843\t17|23|45|6\n"
             "size: 877 of 877\n"
             "generates Equ(7): yes\n"
+            "minimal: yes, no member can be left out\n"
             "comparable pairs: 0\n");
   EXPECT_EQ(a.err, "");
+}
+
+// The three atoms of Equ(3) generate it and none can go; the finest
+// partition beside them can. A set that does not generate is not judged.
+TEST(Span, SaysWhetherAGeneratingSetIsMinimal) {
+  const Answer spare = equspan({"span", "3", "12|3", "13|2", "1|23", "1|2|3"});
+  ASSERT_EQ(spare.status, 0) << spare.err;
+  EXPECT_NE(spare.out.find("generates Equ(3): yes\n"
+                           "minimal: no, can be left out: 1\n"
+                           "  1\t1|2|3\n"
+                           "comparable pairs: 3\n"),
+            std::string::npos)
+      << spare.out;
+  const Answer j = equspan({"span", "3", "12|3", "13|2", "1|23", "1|2|3", "--json"});
+  ASSERT_EQ(j.status, 0) << j.err;
+  const json parsed = json::parse(j.out);
+  EXPECT_EQ(parsed["minimal"], false);
+  EXPECT_EQ(parsed["removable"], json::parse(R"([{"index":1,"partition":"1|2|3"}])"));
+  const json atoms = json::parse(equspan({"span", "3", "12|3", "13|2", "1|23", "--json"}).out);
+  EXPECT_EQ(atoms["minimal"], true);
+  EXPECT_EQ(atoms["removable"], json::array());
+  const json two = json::parse(equspan({"span", "3", "12|3", "13|2", "--json"}).out);
+  EXPECT_FALSE(two.contains("minimal") || two.contains("removable"));
+  EXPECT_EQ(equspan({"span", "3", "12|3", "13|2"}).out.find("minimal"), std::string::npos);
 }
 
 // Small sets with their sizes as worked out by hand; elements and covering

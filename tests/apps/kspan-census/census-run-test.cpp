@@ -130,7 +130,10 @@ TEST_F(CensusRun, ReportsAndWritesTheSummary) {
 
 // The figures both methods share, from a summary.
 nlohmann::json sharedFigures(nlohmann::json j) {
-  for (const char* key : {"method", "set_orbits", "generating_orbits", "elapsed_seconds", "threads"}) j.erase(key);
+  for (const char* key : {"method", "set_orbits", "generating_orbits", "minimal_generating_orbits", "elapsed_seconds",
+                          "threads"}) {
+    j.erase(key);
+  }
   for (auto& h : j["histogram"]) h.erase("orbits");
   for (auto& s : j["strata"]) {
     s.erase("orbits");
@@ -388,6 +391,10 @@ TEST_F(CensusRun, GoesOnWithAJournalOfTheFirstFormat) {
   EXPECT_EQ(dir.read("r.json.journal").find(" q="), std::string::npos);
   nlohmann::json a = nlohmann::json::parse(dir.read("x.json")), b = nlohmann::json::parse(dir.read("r.json"));
   a.erase("strata");
+  // Records of the first format do not keep the minimal generating sets:
+  // the resumed run leaves them out rather than report a part of them.
+  EXPECT_FALSE(b.contains("minimal_generating"));
+  a.erase("minimal_generating");
   for (const char* key : {"elapsed_seconds", "units_from_journal"}) {
     a.erase(key);
     b.erase(key);
