@@ -1,10 +1,12 @@
-# library-install-test.cmake - installs the build into PREFIX, builds the
-# example against the installed library alone (find_package(equspan)) and
-# runs it. Arguments: BUILD_DIR, PREFIX, EXAMPLES, CXX, FLAGS (the
-# sanitizers the installed library was built with, which its users need too).
+# library-install-test.cmake - the library's CMake package, used as a user
+# would: the examples are built on their own with find_package(equspan)
+# against the build tree (-Dequspan_DIR=BUILD_DIR) and against an install
+# prefix that was moved after installing, then run.
+# Arguments: BUILD_DIR, WORK (a folder of its own), SOURCE_DIR, EXAMPLES, CXX,
+# FLAGS (the sanitizers the library was built with, which its users need too).
 cmake_minimum_required(VERSION 3.25)
 
-file(REMOVE_RECURSE "${PREFIX}")
+file(REMOVE_RECURSE "${WORK}")
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
@@ -12,21 +14,44 @@ function(run)
   endif()
   set(out "${out}" PARENT_SCOPE)
 endfunction()
-run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}")
+
+# build_examples(<what> <cmake arguments that find the package>...)
+function(build_examples what)
+  set(dir "${WORK}/examples-${what}")
+  run("${CMAKE_COMMAND}" -S "${EXAMPLES}" -B "${dir}" ${ARGN} -DCMAKE_CXX_COMPILER=${CXX}
+      -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS=${FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}")
+  run("${CMAKE_COMMAND}" --build "${dir}")
+  run("${dir}/span-four" 222 521 590 843)
+  if(NOT out MATCHES "sublattice of 877 elements, 4802 covering pairs: all of Equ\\(7\\)")
+    message(FATAL_ERROR "the example built against the ${what} printed:\n${out}")
+  endif()
+  run("${dir}/census")
+  if(NOT out MATCHES "g = 1107900 of the 68685050 4-sets generate Equ\\(6\\)")
+    message(FATAL_ERROR "the census example built against the ${what} printed:\n${out}")
+  endif()
+endfunction()
+
+build_examples(build-tree "-Dequspan_DIR=${BUILD_DIR}")
+
+# Installed, then moved: nothing in the package may name where it was
+# installed or built, nor nauty's path on the building machine.
+set(first "${WORK}/first-prefix")
+set(prefix "${WORK}/moved-prefix")
+run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${first}")
 foreach(header equspan equ partition sublattice renamings error census)
-  if(NOT EXISTS "${PREFIX}/include/equspan/${header}.hpp")
+  if(NOT EXISTS "${first}/include/equspan/${header}.hpp")
     message(FATAL_ERROR "include/equspan/${header}.hpp was not installed")
   endif()
 endforeach()
-run("${CMAKE_COMMAND}" -S "${EXAMPLES}" -B "${PREFIX}/example-build" -DCMAKE_PREFIX_PATH=${PREFIX}
-    -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS=${FLAGS}"
-    "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}")
-run("${CMAKE_COMMAND}" --build "${PREFIX}/example-build")
-run("${PREFIX}/example-build/span-four" 222 521 590 843)
-if(NOT out MATCHES "sublattice of 877 elements, 4802 covering pairs: all of Equ\\(7\\)")
-  message(FATAL_ERROR "the installed example printed:\n${out}")
-endif()
-run("${PREFIX}/example-build/census")
-if(NOT out MATCHES "g = 1107900 of the 68685050 4-sets generate Equ\\(6\\)")
-  message(FATAL_ERROR "the installed census example printed:\n${out}")
-endif()
+file(RENAME "${first}" "${prefix}")
+file(GLOB_RECURSE package_files "${prefix}/*.cmake")
+foreach(file IN LISTS package_files)
+  file(READ "${file}" text)
+  foreach(path IN ITEMS "${first}" "${BUILD_DIR}" "${SOURCE_DIR}" /libnauty)
+    string(FIND "${text}" "${path}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${file} names ${path}")
+    endif()
+  endforeach()
+endforeach()
+build_examples(moved-prefix "-DCMAKE_PREFIX_PATH=${prefix}")
