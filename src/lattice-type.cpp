@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <tuple>
 
 #include "equspan/error.hpp"
 
@@ -21,10 +22,6 @@ extern "C" void adjacencies(graph*, int*, int*, int, int, int, int*, int, boolea
 namespace equ {
 
 namespace {
-
-// Above this many elements the dense graph nauty labels would take hundreds
-// of megabytes (Equ(9), 21147 elements, takes about 110).
-constexpr std::int32_t kMaxTypedElements = 32768;
 
 std::string count(std::int32_t v) { return std::to_string(v); }
 
@@ -71,12 +68,19 @@ LatticeType canonicalType(std::int32_t size, const std::vector<std::vector<std::
   for (std::int32_t x = 0; x < size; ++x)
     for (const std::int32_t y : up[static_cast<std::size_t>(x)]) ADDELEMENT(row(g, x), y);
   std::vector<int> lab(static_cast<std::size_t>(n)), ptn(static_cast<std::size_t>(n)), orbits(static_cast<std::size_t>(n));
+  // The cells: height, then the numbers of lower and upper covers, all kept
+  // by every isomorphism, so a finer start costs nothing in correctness.
+  std::vector<std::int32_t> lower(static_cast<std::size_t>(n), 0);
+  for (const auto& ups : up)
+    for (const std::int32_t y : ups) ++lower[static_cast<std::size_t>(y)];
+  auto colour = [&](int v) {
+    const auto x = static_cast<std::size_t>(v);
+    return std::tuple(height[x], lower[x], up[x].size());
+  };
   for (std::size_t i = 0; i < lab.size(); ++i) lab[i] = static_cast<int>(i);
-  std::stable_sort(lab.begin(), lab.end(), [&](int a, int b) {
-    return height[static_cast<std::size_t>(a)] < height[static_cast<std::size_t>(b)];
-  });
-  auto heightAt = [&](std::size_t i) { return height[static_cast<std::size_t>(lab[i])]; };
-  for (std::size_t i = 0; i < lab.size(); ++i) ptn[i] = i + 1 == lab.size() || heightAt(i) != heightAt(i + 1) ? 0 : 1;
+  std::stable_sort(lab.begin(), lab.end(), [&](int a, int b) { return colour(a) < colour(b); });
+  for (std::size_t i = 0; i < lab.size(); ++i)
+    ptn[i] = i + 1 == lab.size() || colour(lab[i]) != colour(lab[i + 1]) ? 0 : 1;
   DEFAULTOPTIONS_DIGRAPH(options);
   options.getcanon = TRUE;
   options.defaultptn = FALSE;
@@ -194,9 +198,9 @@ bool LatticeType::operator<(const LatticeType& other) const {
 
 LatticeType latticeType(std::int32_t size, std::span<const IndexPair> covers) {
   if (size < 0) throw InputError("a lattice of " + count(size) + " elements");
-  if (size > kMaxTypedElements)
+  if (size > kMaxLatticeTypeElements)
     throw InputError("a lattice of " + count(size) + " elements is too large to label (at most " +
-                     count(kMaxTypedElements) + ")");
+                     count(kMaxLatticeTypeElements) + ")");
   if (size == 0) {
     if (!covers.empty()) throw InputError("covering pairs given for a lattice of no elements");
     return LatticeType{};
@@ -223,9 +227,9 @@ LatticeType latticeType(const Sublattice& lattice) {
   const auto size = static_cast<std::int32_t>(lattice.elements.size());
   if (size != lattice.size || (size >= 2 && lattice.covers.empty()))
     throw Error("the type of a sublattice needs its elements and covers (span with SpanDetail::Hasse)");
-  if (size > kMaxTypedElements)
+  if (size > kMaxLatticeTypeElements)
     throw InputError("a lattice of " + count(size) + " elements is too large to label (at most " +
-                     count(kMaxTypedElements) + ")");
+                     count(kMaxLatticeTypeElements) + ")");
   // The elements are ascending: an index's element number is its rank.
   auto number = [&](std::int32_t index) {
     return static_cast<std::int32_t>(std::lower_bound(lattice.elements.begin(), lattice.elements.end(), index) -

@@ -17,6 +17,7 @@
 #include "apps/equspan/hasse.hpp"
 #include "apps/equspan/result-files.hpp"
 #include "apps/equspan/span-batch.hpp"
+#include "equspan/lattice-type.hpp"
 #include "frontend/program-info.hpp"
 #include "platform/exit-status.hpp"
 #include "platform/platform.hpp"
@@ -24,6 +25,13 @@
 namespace equ {
 
 namespace {
+
+// The key of the sublattice's isomorphism type, empty for a lattice too
+// large to label (Equ(10) itself).
+std::string latticeTypeKey(const Sublattice& s) {
+  if (s.size > kMaxLatticeTypeElements) return {};
+  return latticeType(s).key();
+}
 
 using cli::indexList;
 using cli::jsonText;
@@ -85,10 +93,9 @@ int runSpan(const Options& o, std::istream& in, std::ostream& out, std::ostream&
   const std::vector<std::int32_t> given = parseMembers(equ, o.args);
   cli::HasseFormat format = cli::HasseFormat::Dot;
   if (!o.hasse.empty()) format = cli::checkHasseTarget(o.hasse);
-  SpanDetail detail = SpanDetail::Size;
-  if (o.elements) detail = o.json ? SpanDetail::Hasse : SpanDetail::Elements;
-  if (!o.hasse.empty()) detail = SpanDetail::Hasse;
-  const Sublattice s = span(equ, given, detail);
+  // The covers always: the lattice's type is their canonical form.
+  const Sublattice s = span(equ, given, SpanDetail::Hasse);
+  const std::string typeKey = latticeTypeKey(s);
   // The diagram first: when dot cannot draw it, the run fails before it has
   // answered, rather than after an answer that looks complete.
   if (!o.hasse.empty()) {
@@ -105,6 +112,7 @@ int runSpan(const Options& o, std::istream& in, std::ostream& out, std::ostream&
     j["members"] = partitionsJson(texts, s.members);
     j["size"] = s.size;
     j["generates"] = s.generates;
+    j["type"] = typeKey.empty() ? json(nullptr) : json(typeKey);
     json pairs = json::array();
     for (const auto& [a, b] : s.comparablePairs) pairs.push_back({{"smaller", a}, {"larger", b}});
     j["comparable_pairs"] = pairs;
@@ -122,6 +130,7 @@ int runSpan(const Options& o, std::istream& in, std::ostream& out, std::ostream&
     writeItems(out, texts, s.members);
     out << "size: " << s.size << " of " << equ.N() << '\n';
     out << "generates Equ(" << equ.n() << "): " << (s.generates ? "yes" : "no") << '\n';
+    out << "type: " << (typeKey.empty() ? "-" : typeKey) << '\n';
     out << "comparable pairs: " << s.comparablePairs.size() << '\n';
     for (const auto& [a, b] : s.comparablePairs) {
       out << "  " << a << " < " << b << '\t' << texts[a] << " < " << texts[b] << '\n';

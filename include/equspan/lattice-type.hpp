@@ -49,17 +49,23 @@ struct LatticeType {
   bool operator<(const LatticeType& other) const;
 };
 
+/// The largest lattice whose type is computed. The search's cost grows
+/// quickly with size and symmetry: Equ(7) (877 elements) takes 0.1 s, Equ(8)
+/// (4140) about 5 s; Equ(9) (21147) would take minutes and is refused.
+inline constexpr std::int32_t kMaxLatticeTypeElements = 8192;
+
 /// The type of the lattice whose elements are 0 .. size - 1 and whose
 /// covering relation is covers (pairs (lower, upper), in any order).
 /// Throws InputError unless the pairs are the covering relation of a
 /// lattice: elements in range, no pair twice, no cycle, no pair implied by
 /// others, and a least element, a greatest, and a join for every two
-/// elements. size at most 65536.
+/// elements. InputError above kMaxLatticeTypeElements elements.
 LatticeType latticeType(std::int32_t size, std::span<const IndexPair> covers);
 
 /// The type of a sublattice as span returns it with SpanDetail::Hasse (its
 /// elements and covers); Error when it holds no covers for two or more
-/// elements (span with less detail). The empty sublattice (no members) has
+/// elements (span with less detail), InputError above
+/// kMaxLatticeTypeElements elements. The empty sublattice (no members) has
 /// the type of size 0.
 LatticeType latticeType(const Sublattice& lattice);
 
