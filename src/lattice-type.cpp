@@ -50,9 +50,8 @@ bool heights(std::int32_t size, const std::vector<std::vector<std::int32_t>>& up
 }
 
 // The canonical form of a covering graph known to be acyclic, with its
-// heights. Vertices are split into cells by height, lowest first: heights
-// are kept by every isomorphism, so the split costs nauty nothing in
-// correctness and spares it the search for levels.
+// heights. The vertices start in cells by height, lowest first, and cover
+// degrees (below).
 LatticeType canonicalType(std::int32_t size, const std::vector<std::vector<std::int32_t>>& up,
                           const std::vector<std::int32_t>& height) {
   LatticeType t;

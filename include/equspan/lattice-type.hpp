@@ -4,8 +4,8 @@
 // Two finite lattices are isomorphic exactly when their ordered sets are, and
 // an order is determined by its covering relation; so the type of a lattice
 // is the canonical form of its directed covering graph (nauty's canonical
-// labelling, the vertices split by height so that the search starts from the
-// order's own levels). The certificate is the list of covering pairs under
+// labelling, the vertices split by height and cover degrees so that the
+// search starts from the order's own levels). The certificate is the list of covering pairs under
 // the canonical labelling: equal certificates mean isomorphic lattices, and
 // only then. The key ("L104-3f2a5c0e9b7d1a46": the size and 16 hex digits of
 // a 64-bit hash of the certificate) is for printing and for files; types
