@@ -148,6 +148,7 @@ IsoTypeCensus isoTypeCensus(const Equ& equ, std::int32_t k, const CensusOptions&
   result.figures = units.figures(total);
   if (!result.figures.failedCheck.empty()) throw Error("the census's self-check failed: " + result.figures.failedCheck);
   result.types = isoTypeEntries(result.figures, types);
+  result.units = count;
   return result;
 }
 

@@ -77,10 +77,7 @@ int runIsoTypes(const Options& o, std::int64_t start) {
     report << "elapsed " << seconds << " s on " << o.threads << " threads\n";
   }
   if (!o.summary.empty()) {
-    SummaryJson j = summaryJson(c.figures, o, seconds, 0, 0);
-    // No journal: the units' keys would say nothing here.
-    j.erase("units");
-    j.erase("units_from_journal");
+    SummaryJson j = summaryJson(c.figures, o, seconds, 0, c.units);
     SummaryJson sizes = SummaryJson::array();
     for (const auto& [size, r] : rows)
       sizes.push_back({{"size", size}, {"types", r.types}, {"sets", countText(r.sets)}, {"orbits", r.orbits}});

@@ -64,6 +64,8 @@ struct IsoTypeCensus {
   CensusFigures figures;
   /// Every type, by size ascending, then by key.
   std::vector<IsoTypeEntry> types;
+  /// The census's units the run went through.
+  std::int64_t units = 0;
 };
 
 /// Runs one unit (units by orbits, ws made with listOrbits) and adds its
