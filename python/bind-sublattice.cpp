@@ -38,6 +38,13 @@ std::string toDot(PySublattice& s, const std::string& labels) {
   return equ::hasseDot(s.equ->equ, s.withHasse(), options);
 }
 
+// The type, computed once (a lattice too large to label raises the
+// library's InputError, as every bad input does).
+const equ::LatticeType& typeOf(PySublattice& s) {
+  if (!s.type) s.type = equ::latticeType(s.withHasse());
+  return *s.type;
+}
+
 }  // namespace
 
 void bindSublattice(py::module_& m) {
@@ -76,6 +83,16 @@ when first asked for.)doc")
            "The Hasse diagram in Graphviz's DOT language: the least element at the bottom, an edge for every "
            "covering pair, the members drawn in bold boxes. labels: \"partitions\" (block notation), "
            "\"indices\" (list indices) or \"both\". Render it with Graphviz (dot -Tsvg) or graphviz.Source.")
+      .def_property_readonly(
+          "type_key", [](PySublattice& s) { return typeOf(s).key(); },
+          "The key of the sublattice's isomorphism type (\"L104-29b29050144205b8\": its size and a hash of the "
+          "canonical form of its covering graph), as equspan span and kspan-census --iso-types print it. "
+          "Isomorphic sublattices have equal keys; is_isomorphic compares the canonical forms themselves.")
+      .def(
+          "is_isomorphic", [](PySublattice& s, PySublattice& other) { return typeOf(s) == typeOf(other); },
+          py::arg("other"),
+          "Whether this sublattice and other (of any Equ(n)) are isomorphic lattices: their canonical forms are "
+          "equal.")
       .def("__len__", [](const PySublattice& s) { return s.data.size; })
       .def("__contains__", &holds, py::arg("partition"))
       .def("__repr__", &describe);

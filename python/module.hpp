@@ -92,6 +92,7 @@ struct PySublattice {
   std::shared_ptr<PyEqu> equ;
   equ::Sublattice data;
   bool hasse = false;
+  std::optional<equ::LatticeType> type;  // computed on first use
 
   const equ::Sublattice& withHasse() {
     if (!hasse) {

@@ -11,7 +11,8 @@
 #include "src/equ-data.hpp"
 #include "src/permutation-action.hpp"
 
-// nauty as built for 64-bit set words and at most 64 vertices (libnautyL1).
+// nauty for 64-bit set words; these graphs have at most 64 vertices, so one
+// set word per row and fixed arrays (the library itself sizes dynamically).
 #define WORDSIZE 64
 #define MAXN WORDSIZE
 #include <nauty.h>

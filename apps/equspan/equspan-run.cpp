@@ -17,6 +17,7 @@
 #include "apps/equspan/hasse.hpp"
 #include "apps/equspan/result-files.hpp"
 #include "apps/equspan/span-batch.hpp"
+#include "equspan/lattice-type.hpp"
 #include "frontend/program-info.hpp"
 #include "platform/exit-status.hpp"
 #include "platform/platform.hpp"
@@ -24,6 +25,13 @@
 namespace equ {
 
 namespace {
+
+// The key of the sublattice's isomorphism type, empty for a lattice too
+// large to label (Equ(10) itself).
+std::string latticeTypeKey(const Sublattice& s) {
+  if (s.size > kMaxLatticeTypeElements) return {};
+  return latticeType(s).key();
+}
 
 using cli::indexList;
 using cli::jsonText;
@@ -90,6 +98,12 @@ int runSpan(const Options& o, std::istream& in, std::ostream& out, std::ostream&
   if (o.elements) detail = o.json ? SpanDetail::Hasse : SpanDetail::Elements;
   if (!o.hasse.empty()) detail = SpanDetail::Hasse;
   const Sublattice s = span(equ, given, detail);
+  // The type is the canonical form of the covering pairs. All of Equ(n) is
+  // labelled only up to n = 7 (a tenth of a second; Equ(8) takes seconds, and
+  // "generates" already names the lattice), so that a plain span stays quick.
+  std::string typeKey;
+  if (s.size <= kMaxLatticeTypeElements && !(s.generates && equ.n() >= 8))
+    typeKey = latticeTypeKey(detail == SpanDetail::Hasse ? s : span(equ, given, SpanDetail::Hasse));
   // The diagram first: when dot cannot draw it, the run fails before it has
   // answered, rather than after an answer that looks complete.
   if (!o.hasse.empty()) {
@@ -112,6 +126,7 @@ int runSpan(const Options& o, std::istream& in, std::ostream& out, std::ostream&
       j["minimal"] = minimal.minimal;
       j["removable"] = partitionsJson(texts, minimal.removable);
     }
+    j["type"] = typeKey.empty() ? json(nullptr) : json(typeKey);
     json pairs = json::array();
     for (const auto& [a, b] : s.comparablePairs) pairs.push_back({{"smaller", a}, {"larger", b}});
     j["comparable_pairs"] = pairs;
@@ -137,6 +152,7 @@ int runSpan(const Options& o, std::istream& in, std::ostream& out, std::ostream&
         writeItems(out, texts, minimal.removable);
       }
     }
+    out << "type: " << (typeKey.empty() ? "-" : typeKey) << '\n';
     out << "comparable pairs: " << s.comparablePairs.size() << '\n';
     for (const auto& [a, b] : s.comparablePairs) {
       out << "  " << a << " < " << b << '\t' << texts[a] << " < " << texts[b] << '\n';

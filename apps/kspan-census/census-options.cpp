@@ -61,6 +61,9 @@ int parseOptions(int argc, const char* const* argv, Options& o) {
                  "hold, and \"or\" between them lists the orbits that meet either side")
       ->take_all();
   app.add_flag("--json", o.json, "the catalogue as JSON lines instead of TSV with a header line");
+  app.add_flag("--iso-types", o.isoTypes,
+               "also list the isomorphism types of the sublattices the k-sets generate: by size, and each type's "
+               "key, its k-sets and orbits and one representative k-set (on this process's threads; no journal)");
   app.set_version_flag("--version", std::string(kProgram) + " " + EQUSPAN_VERSION);
   app.footer(
       "The journal (FILE.journal next to the summary, else <list>_k<k>.journal) records every finished unit; "

@@ -22,6 +22,7 @@ struct Options {
   std::string catalogue;
   std::vector<std::string> where;
   bool json = false;
+  bool isoTypes = false;
 };
 
 CensusMethod methodOf(const std::string& name);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "apps/kspan-census/census-catalogue.hpp"
+#include "apps/kspan-census/census-iso-types.hpp"
 #include "apps/kspan-census/census-check.hpp"
 #include "apps/kspan-census/census-files.hpp"
 #include "apps/kspan-census/census-io.hpp"
@@ -173,6 +174,14 @@ int runKspanCensus(int argc, const char* const* argv) {
   installStopSignals();
 
   loadList(o);
+  if (o.isoTypes) {
+    // The types are counted on this process's threads, without a journal.
+    if (group.size > 1) reportFatal("--iso-types runs in one process: run without mpirun");
+    if (o.resume || o.check > 0 || !o.catalogue.empty() || !o.where.empty() || o.json ||
+        (o.methodGiven && o.method != "orbits"))
+      reportFatal("--iso-types takes --threads and --summary only (no --resume, --check, --catalogue or --method)");
+    return runIsoTypes(o, monotonicMillis());
+  }
   const PartitionTable& tab = table();
   CatalogueFilter filter;
   filter.json = o.json;

@@ -35,12 +35,13 @@ from typing import NamedTuple, Tuple
 from ._equspan import Equ, Error, InputError, Partition, Sublattice, __version__
 from ._equspan import block_type_text as _block_type_text
 from ._equspan import census as _census
+from ._equspan import iso_types
 from ._equspan import merge_samples as _merge_samples
 from ._equspan import sample as _sample
 from ._equspan import visit_orbits as _visit_orbits
 
-__all__ = ["Equ", "Partition", "Sublattice", "Orbit", "Error", "InputError", "Census", "Sample", "census", "sample",
-           "merge_samples", "orbits", "visit_orbits", "__version__"]
+__all__ = ["Equ", "Partition", "Sublattice", "Orbit", "Error", "InputError", "Census", "Sample", "census", "iso_types",
+           "sample", "merge_samples", "orbits", "visit_orbits", "__version__"]
 
 
 class Orbit(NamedTuple):

@@ -192,3 +192,18 @@ def test_ctrl_c_stops_long_runs():
             run()
         timer.join()
         assert time.monotonic() - start < 10
+
+
+def test_iso_types_add_up_to_the_census_and_their_representatives_generate_them():
+    r = equspan.iso_types(5, 4, threads=2)
+    c = equspan.census(5, 4)
+    assert r["t"] == c["t"] and r["g"] == c["g"]
+    assert sum(t["sets"] for t in r["types"]) == c["t"]
+    assert len(r["types"]) == sum(s["types"] for s in r["by_size"]) == 236
+    hist = {h["size"]: h["sets"] for h in c["histogram"]}
+    assert {s["size"]: s["sets"] for s in r["by_size"]} == hist
+    e = equspan.Equ(5)
+    for t in r["types"][::17]:
+        s = e.span(t["representative"])
+        assert s.type_key == t["key"] and len(s) == t["size"]
+        assert [str(p) for p in t["partitions"]] == [str(e[i]) for i in t["representative"]]

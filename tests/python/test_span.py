@@ -134,3 +134,26 @@ def test_renaming():
     assert e.rename(["12|34", "1|2|3|4"], [2, 3, 4, 1]) == [e.bottom, Partition("14|23")]
     with pytest.raises(ValueError):
         e.rename(["12|34"], [1, 1, 2, 3])
+
+
+def test_isomorphism_types_agree_with_networkx():
+    # Sublattices of Equ(5) from random sets, and one of Equ(6): equal keys
+    # and is_isomorphic exactly where networkx finds an isomorphism of the
+    # covering digraphs; a renamed set always generates the same type.
+    nx = pytest.importorskip("networkx")
+    e5, e6 = Equ(5), Equ(6)
+    lattices = [e5.span(s) for s in random_sets(5, 80, seed=11)]
+    lattices.append(e6.span(["12|3456", "1|23|456", "123|4|56"]))
+    graphs = [nx.DiGraph(s.cover_indices) if len(s) > 1 else nx.DiGraph() for s in lattices]
+    for g, s in zip(graphs, lattices):
+        g.add_nodes_from(s.element_indices)
+    for i, a in enumerate(lattices):
+        assert a.type_key.startswith("L%d-" % len(a)) and len(a.type_key) == len(str(len(a))) + 18
+        for j in range(i):
+            b = lattices[j]
+            iso = len(a) == len(b) and nx.is_isomorphic(graphs[i], graphs[j])
+            assert a.is_isomorphic(b) == iso == b.is_isomorphic(a)
+            assert (a.type_key == b.type_key) == iso
+    s = e5.span(["12|345", "13|24", "1|2|3|45"])
+    renamed = e5.span(e5.rename(s.members, [3, 5, 1, 2, 4]))
+    assert renamed.type_key == s.type_key and renamed.is_isomorphic(s)

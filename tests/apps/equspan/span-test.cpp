@@ -33,6 +33,7 @@ TEST(Span, TheFourPartitionsGenerateEquSeven) {
             "size: 877 of 877\n"
             "generates Equ(7): yes\n"
             "minimal: yes, no member can be left out\n"
+            "type: L877-2fad831f92cb3cd7\n"
             "comparable pairs: 0\n");
   EXPECT_EQ(a.err, "");
 }
@@ -96,6 +97,16 @@ TEST(Span, SmallSetsAgreeWithTheReferenceClosure) {
     }
     EXPECT_EQ(j["size"], ref.elements.size());
     EXPECT_EQ(j["generates"], ref.elements.size() == static_cast<std::size_t>(equ.N()));
+    // The type of the reference's own covering pairs, numbered afresh.
+    std::vector<IndexPair> refCovers;
+    for (const auto& [lower, upper] : ref.covers) {
+      auto at = [&](std::int32_t x) {
+        return static_cast<std::int32_t>(std::lower_bound(ref.elements.begin(), ref.elements.end(), x) -
+                                         ref.elements.begin());
+      };
+      refCovers.emplace_back(at(lower), at(upper));
+    }
+    EXPECT_EQ(j["type"], latticeType(static_cast<std::int32_t>(ref.elements.size()), refCovers).key());
     std::vector<std::int32_t> elements;
     for (const json& e : j["elements"]) {
       elements.push_back(e["index"]);
@@ -125,6 +136,7 @@ TEST(Span, TextShowsComparablePairsAndElements) {
             "  4\t123\n"
             "size: 2 of 5\n"
             "generates Equ(3): no\n"
+            "type: L2-fb0a8f82511d2456\n"
             "comparable pairs: 1\n"
             "  3 < 4\t12|3 < 123\n"
             "elements: 2\n"
