@@ -35,6 +35,7 @@ struct IsoTypeTally {
   std::uint64_t orbits = 0;
   /// The least orbit representative met, members ascending.
   std::vector<std::int32_t> representative;
+  /// Every field equal.
   bool operator==(const IsoTypeTally&) const = default;
 };
 
@@ -44,6 +45,7 @@ struct IsoTypeCounts {
   std::map<LatticeType, IsoTypeTally> types;
   /// Adds other's types (sums the counts, keeps the lesser representative).
   void add(const IsoTypeCounts& other);
+  /// The same types with the same tallies.
   bool operator==(const IsoTypeCounts&) const = default;
 };
 
@@ -51,8 +53,9 @@ struct IsoTypeCounts {
 struct IsoTypeEntry {
   /// The lattice's type (its key() is what the programs print).
   LatticeType type;
-  /// The k-sets and the orbits of k-sets generating it.
+  /// The k-sets generating it.
   Wide sets = 0;
+  /// The orbits of k-sets generating it.
   std::uint64_t orbits = 0;
   /// One k-set generating it, members ascending.
   std::vector<std::int32_t> representative;

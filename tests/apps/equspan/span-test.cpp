@@ -46,7 +46,7 @@ TEST(Span, SaysWhetherAGeneratingSetIsMinimal) {
   EXPECT_NE(spare.out.find("generates Equ(3): yes\n"
                            "minimal: no, can be left out: 1\n"
                            "  1\t1|2|3\n"
-                           "comparable pairs: 3\n"),
+                           "type: L5-"),
             std::string::npos)
       << spare.out;
   const Answer j = equspan({"span", "3", "12|3", "13|2", "1|23", "1|2|3", "--json"});
