@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "equspan/equspan.hpp"
 #include "tests/src/library-support.hpp"
@@ -264,13 +265,13 @@ TEST(LatticeTypeTest, TypesSplitOrbitsExactlyAsAPlainIsomorphismSearchDoes) {
   // Every orbit of 3-sets of Part(4) and 4-sets of Part(5): two orbits have
   // equal types exactly when the plain search finds an isomorphism, so the
   // number of types is the number of isomorphism classes.
-  for (const auto& [n, k, classes] : {std::tuple{4, 3, 0}, std::tuple{5, 3, 0}, std::tuple{5, 4, 0}}) {
-    (void)classes;
+  for (const auto& [n, k] : {std::pair{4, 3}, std::pair{5, 3}, std::pair{5, 4}}) {
     const Equ e(n);
+    const std::size_t size = static_cast<std::size_t>(k);  // a lambda cannot capture a structured binding
     std::vector<Sublattice> lattices;
     CensusOptions options;
     options.visit = [&](const OrbitRecord& o) {
-      if (o.size != e.N()) lattices.push_back(span(e, std::span<const std::int32_t>(o.members, static_cast<std::size_t>(k))));
+      if (o.size != e.N()) lattices.push_back(span(e, std::span<const std::int32_t>(o.members, size)));
     };
     census(e, k, options);
     std::vector<LatticeType> types;
