@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "equspan/error.hpp"
+#include "src/nauty-workspace.hpp"
 
 // The covering graphs of sublattices run to thousands of vertices: this file
 // uses nauty's dynamically sized build (the renamings' graphs fit one set
@@ -84,6 +85,7 @@ LatticeType canonicalType(std::int32_t size, const std::vector<std::vector<std::
   options.getcanon = TRUE;
   options.defaultptn = FALSE;
   statsblk stats;
+  releaseNautyWorkspaceAtThreadExit();
   densenauty(g.data(), lab.data(), ptn.data(), orbits.data(), &options, &stats, m, n, canon.data());
   if (stats.errstatus != 0) throw Error("nauty could not label a lattice of " + count(size) + " elements");
   for (int i = 0; i < n; ++i) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "equspan/error.hpp"
+#include "src/nauty-workspace.hpp"
 #include "src/equ-data.hpp"
 #include "src/permutation-action.hpp"
 
@@ -168,6 +169,7 @@ Canon Renamings::canonicalLabel(std::span<const std::int32_t> members, std::vect
   statsblk stats;
   gGeneratorSink = generators;
   gGeneratorElements = n;
+  releaseNautyWorkspaceAtThreadExit();
   densenauty(g, lab, ptn, orbits, &options, &stats, 1, v, canong);
   gGeneratorSink = nullptr;
 
