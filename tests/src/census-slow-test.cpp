@@ -1,5 +1,5 @@
 // census-slow-test.cpp - the census on the larger tables: Part(7) four-sets against the whole scan,
-// and Part(5) five-sets against a pass over all of them with the reference closures.
+// and Part(5) four- and five-sets against a pass over all of them, one set at a time.
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -45,22 +45,41 @@ TEST(CensusSlow, Part7FourSetsEqualTheWholeScan) {
   EXPECT_EQ(wideText(f.nonAntichain), "249480");
 }
 
-TEST(CensusSlow, Part5FourAndFiveSetsEqualEverySetClosedByTheReference) {
+// Every four- and five-set of Part(5) closed one by one (2.9 million sets),
+// the census's histogram against theirs. Each set is closed by the engine's
+// closeSet, which knows nothing of orbits or rows; every four-set and every
+// 32nd five-set by the reference closure too, which ties closeSet to it
+// without the hours the reference would take over every five-set.
+TEST(CensusSlow, Part5FourAndFiveSetsEqualEverySetClosedOneByOne) {
   loadPart(5);
   const std::int32_t N = table().N;
+  const ClosureEngine engine(tableEqu());
   for (const int k : {4, 5}) {
     SCOPED_TRACE(k);
-    // Every k-set with the reference closure, one unit per least member,
-    // on two threads (the reference is slow: 2.6 million five-sets).
+    const std::int64_t referenceStride = k == 4 ? 1 : 32;
+    std::vector<std::unique_ptr<EngineWorkspace>> ws;
+    for (int w = 0; w < 2; ++w) ws.push_back(engine.makeWorkspace());
     std::vector<Wide> sizes(static_cast<std::size_t>(N) + 1, 0);
-    runOrdered<std::vector<Wide>>(
+    std::int64_t referenceChecked = 0;
+    // One unit per least member, on two threads.
+    struct Part {
+      std::vector<Wide> sizes;
+      std::int64_t checked = 0;
+    };
+    runOrdered<Part>(
         2, N - k + 1,
-        [&](std::int64_t unit, std::vector<Wide>& part, int) {
-          part.assign(static_cast<std::size_t>(N) + 1, 0);
+        [&](std::int64_t unit, Part& part, int worker) {
+          part.sizes.assign(static_cast<std::size_t>(N) + 1, 0);
+          part.checked = 0;
           std::vector<std::int32_t> set(static_cast<std::size_t>(k));
           std::iota(set.begin(), set.end(), static_cast<std::int32_t>(unit) + 1);
-          for (;;) {
-            ++part[static_cast<std::size_t>(closedCount(set, Closure::FlagScan))];
+          for (std::int64_t position = 0;; ++position) {
+            const std::int32_t size = engine.closeSet(set.data(), k, *ws[static_cast<std::size_t>(worker)]);
+            ++part.sizes[static_cast<std::size_t>(size)];
+            if (position % referenceStride == 0) {
+              ASSERT_EQ(size, closedCount(set, Closure::FlagScan)) << set[0] << " " << set[1] << " " << set[2];
+              ++part.checked;
+            }
             int i = k - 1;
             while (i >= 1 && set[static_cast<std::size_t>(i)] == N - (k - 1 - i)) --i;
             if (i < 1) break;
@@ -68,11 +87,12 @@ TEST(CensusSlow, Part5FourAndFiveSetsEqualEverySetClosedByTheReference) {
             for (int j = i + 1; j < k; ++j) set[static_cast<std::size_t>(j)] = set[static_cast<std::size_t>(j) - 1] + 1;
           }
         },
-        [&](std::int64_t, std::vector<Wide>& part) {
-          for (std::size_t c = 0; c < part.size(); ++c) sizes[c] += part[c];
+        [&](std::int64_t, Part& part) {
+          for (std::size_t c = 0; c < part.sizes.size(); ++c) sizes[c] += part.sizes[c];
+          referenceChecked += part.checked;
           return true;
         });
-    const ClosureEngine engine(tableEqu());
+    EXPECT_GT(referenceChecked, k == 4 ? 270000 : 80000);
     const Census census(engine, k);
     const CensusFigures f = censusFigures(5, N, k, runAllUnits(census, 2));
     EXPECT_EQ(f.failedCheck, "");
