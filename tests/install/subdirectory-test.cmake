@@ -14,13 +14,7 @@ if(NOT LAUNCHER)
     set(LAUNCHER "")
   endif()
 endif()
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${ARGN}: status ${status}\n${out}${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../support/run-step.cmake")
 
 run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/tests/install/parent" -B "${WORK}"
     -DEQUSPAN_SOURCE_DIR=${SOURCE_DIR} -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${CXX}

@@ -10,14 +10,8 @@ cmake_minimum_required(VERSION 3.25)
 
 set(venv "${WORK}/venv")
 file(REMOVE_RECURSE "${venv}")
-function(run)
-  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${WORK}"
-                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${ARGN}: status ${status}\n${out}${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-endfunction()
+set(RUN_IN "${WORK}")
+include("${CMAKE_CURRENT_LIST_DIR}/../support/run-step.cmake")
 
 file(MAKE_DIRECTORY "${WORK}")
 run("${PYTHON}" -m venv --system-site-packages "${venv}")

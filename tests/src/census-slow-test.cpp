@@ -8,6 +8,7 @@
 #include "src/census.hpp"
 #include "src/engine.hpp"
 #include "src/parallel.hpp"
+#include "tests/src/census-support.hpp"
 #include "support/closure-oracle.hpp"
 #include "support/part-tables.hpp"
 
@@ -16,28 +17,13 @@ namespace {
 
 using namespace test;
 
-CensusCounts runAllUnits(const Census& census, int threads) {
-  std::vector<std::unique_ptr<CensusWorkspace>> ws;
-  for (int w = 0; w < threads; ++w) ws.push_back(census.makeWorkspace());
-  CensusCounts total;
-  total.clear(table().N);
-  runOrdered<CensusCounts>(
-      threads, census.unitCount(),
-      [&](std::int64_t u, CensusCounts& c, int worker) { census.runUnit(u, c, *ws[static_cast<std::size_t>(worker)]); },
-      [&](std::int64_t, CensusCounts& c) {
-        total.add(c);
-        return true;
-      });
-  return total;
-}
-
 // t and g are the whole scan's; S agrees with its average (59.77), the
 // non-antichain count with the census of the earlier tables' sieve checks.
 TEST(CensusSlow, Part7FourSetsEqualTheWholeScan) {
   loadPart(7);
   const ClosureEngine engine(tableEqu());
   const Census census(engine, 4);
-  const CensusFigures f = censusFigures(7, 877, 4, runAllUnits(census, 2));
+  const CensusFigures f = censusFigures(7, 877, 4, runAllUnits(census, table().N, 2));
   EXPECT_EQ(f.failedCheck, "");
   EXPECT_EQ(wideText(f.t), "24480029875");
   EXPECT_EQ(wideText(f.g), "388103730");
@@ -80,11 +66,7 @@ TEST(CensusSlow, Part5FourAndFiveSetsEqualEverySetClosedOneByOne) {
               ASSERT_EQ(size, closedCount(set, Closure::FlagScan)) << set[0] << " " << set[1] << " " << set[2];
               ++part.checked;
             }
-            int i = k - 1;
-            while (i >= 1 && set[static_cast<std::size_t>(i)] == N - (k - 1 - i)) --i;
-            if (i < 1) break;
-            ++set[static_cast<std::size_t>(i)];
-            for (int j = i + 1; j < k; ++j) set[static_cast<std::size_t>(j)] = set[static_cast<std::size_t>(j) - 1] + 1;
+            if (!nextSet(set, N, 1)) break;
           }
         },
         [&](std::int64_t, Part& part) {
@@ -94,7 +76,7 @@ TEST(CensusSlow, Part5FourAndFiveSetsEqualEverySetClosedOneByOne) {
         });
     EXPECT_GT(referenceChecked, k == 4 ? 270000 : 80000);
     const Census census(engine, k);
-    const CensusFigures f = censusFigures(5, N, k, runAllUnits(census, 2));
+    const CensusFigures f = censusFigures(5, N, k, runAllUnits(census, table().N, 2));
     EXPECT_EQ(f.failedCheck, "");
     for (std::size_t c = 0; c < sizes.size(); ++c) EXPECT_EQ(wideText(f.sizes[c]), wideText(sizes[c])) << c;
   }

@@ -15,6 +15,7 @@
 #include "partcore/meet-join.hpp"
 #include "partcore/lookup.hpp"
 #include "support/closure-oracle.hpp"
+#include "tests/src/census-support.hpp"
 #include "support/part-tables.hpp"
 #include "platform/platform.hpp"
 #include "tools/partgen/partgen.hpp"
@@ -24,21 +25,10 @@ namespace {
 
 using namespace test;
 
-CensusCounts runAllUnits(const Census& census) {
-  auto ws = census.makeWorkspace();
-  CensusCounts total, unit;
-  total.clear(table().N);
-  for (std::int64_t u = 0; u < census.unitCount(); ++u) {
-    census.runUnit(u, unit, *ws);
-    total.add(unit);
-  }
-  return total;
-}
-
 CensusFigures censusOf(std::int32_t k) {
   const ClosureEngine engine(tableEqu());
   const Census census(engine, k);
-  return censusFigures(table().ne, table().N, k, runAllUnits(census));
+  return censusFigures(table().ne, table().N, k, runAllUnits(census, table().N));
 }
 
 // Every k-set of the loaded table, closed by the reference closure; comparability by the reference meet.
@@ -73,12 +63,7 @@ CensusFigures bruteForce(std::int32_t k) {
       }
       if (comparable) ++f.nonAntichain;
     }
-    // The next k-set in lexicographic order.
-    std::int32_t i = k - 1;
-    while (i >= 0 && set[static_cast<std::size_t>(i)] == N - (k - 1 - i)) --i;
-    if (i < 0) break;
-    ++set[static_cast<std::size_t>(i)];
-    for (std::int32_t j = i + 1; j < k; ++j) set[static_cast<std::size_t>(j)] = set[static_cast<std::size_t>(j) - 1] + 1;
+    if (!nextSet(set, N)) break;
   }
   return f;
 }

@@ -10,9 +10,12 @@
 #include "equspan/equspan.hpp"
 #include "src/census.hpp"
 #include "src/engine.hpp"
+#include "tests/src/census-support.hpp"
 
 namespace equ {
 namespace {
+
+using test::nextSet;
 
 // The definition, spelled out: the members whose removal leaves a
 // generating set, and whether the set generates.
@@ -40,16 +43,6 @@ void expectMinimality(const Equ& e, const std::vector<std::int32_t>& set) {
   ASSERT_EQ(m.generates, b.generates);
   ASSERT_EQ(m.removable, b.removable);
   ASSERT_EQ(m.minimal, b.generates && b.removable.empty());
-}
-
-bool nextSet(std::vector<std::int32_t>& set, std::int32_t N) {
-  const auto k = static_cast<std::int32_t>(set.size());
-  std::int32_t i = k - 1;
-  while (i >= 0 && set[static_cast<std::size_t>(i)] == N - (k - 1 - i)) --i;
-  if (i < 0) return false;
-  ++set[static_cast<std::size_t>(i)];
-  for (std::int32_t j = i + 1; j < k; ++j) set[static_cast<std::size_t>(j)] = set[static_cast<std::size_t>(j) - 1] + 1;
-  return true;
 }
 
 TEST(Minimality, EveryFiveSetOfPartFourAndASampleOfPartFive) {
@@ -100,15 +93,7 @@ TEST(Minimality, RepeatedMembersCountOnceAndIndicesAreChecked) {
 
 CensusFigures censusOf(const Equ& e, std::int32_t k, CensusMethod method) {
   const ClosureEngine engine(e);
-  const Census census(engine, k, method);
-  auto ws = census.makeWorkspace();
-  CensusCounts total, unit;
-  total.clear(e.N());
-  for (std::int64_t u = 0; u < census.unitCount(); ++u) {
-    census.runUnit(u, unit, *ws);
-    total.add(unit);
-  }
-  return censusFigures(e.n(), e.N(), k, total, method);
+  return censusFigures(e.n(), e.N(), k, test::runAllUnits(Census(engine, k, method), e.N()), method);
 }
 
 // The census's minimal generating sets and their orbits, by both methods,
