@@ -52,6 +52,13 @@ int parseOptions(int argc, const char* const* argv, Options& o) {
                  "orbits: close each orbit of k-sets once (default); extensions: close each orbit of (k-1)-sets' "
                  "extensions, about k times the work, for checking")
       ->check(CLI::IsMember({"orbits", "extensions"}));
+  app.add_option("--containing", o.containing,
+                 "count only the k-sets that contain the partition P (an index of the list or block notation, as "
+                 "12|34|567); given again, the sets that contain all of them; orbits are those of the renamings "
+                 "that map the partitions given onto themselves")
+      ->type_name("P")
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--catalogue", o.catalogue,
                  "write one line per orbit of k-sets that passes --where to FILE (created, never overwritten; "
                  "continued by --resume)");
