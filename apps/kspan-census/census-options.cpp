@@ -68,6 +68,9 @@ int parseOptions(int argc, const char* const* argv, Options& o) {
                  "hold, and \"or\" between them lists the orbits that meet either side")
       ->take_all();
   app.add_flag("--json", o.json, "the catalogue as JSON lines instead of TSV with a header line");
+  app.add_flag("--lattice-types", o.latticeTypes,
+               "the catalogue also gives the isomorphism type key of the sublattice each orbit's set generates "
+               "(lattice_type, as equspan span prints under type:)");
   app.add_flag("--iso-types", o.isoTypes,
                "also list the isomorphism types of the sublattices the k-sets generate: by size, and each type's "
                "key, its k-sets and orbits and one representative k-set (on this process's threads; no journal)");

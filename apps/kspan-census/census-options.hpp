@@ -22,6 +22,7 @@ struct Options {
   std::string catalogue;
   std::vector<std::string> where;
   bool json = false;
+  bool latticeTypes = false;
   bool isoTypes = false;
   // The partitions every set counted contains, as given (indices or block
   // notation); read against the list once it is loaded.

@@ -16,6 +16,8 @@
 #include "apps/kspan-census/census-ranks.hpp"
 #include "apps/kspan-census/census-report.hpp"
 #include "distrib/units.hpp"
+#include "equspan/iso-types.hpp"
+#include "equspan/lattice-type.hpp"
 #include "partcore/census-journal.hpp"
 #include "partcore/fatal.hpp"
 #include "partcore/reader.hpp"
@@ -193,7 +195,8 @@ int runKspanCensus(int argc, const char* const* argv) {
   if (o.isoTypes) {
     // The types are counted on this process's threads, without a journal.
     if (group.size > 1) reportFatal("--iso-types runs in one process: run without mpirun");
-    if (o.resume || o.check > 0 || !o.catalogue.empty() || !o.where.empty() || o.json || !o.containing.empty() ||
+    if (o.resume || o.check > 0 || !o.catalogue.empty() || !o.where.empty() || o.json || o.latticeTypes ||
+        !o.containing.empty() ||
         (o.methodGiven && o.method != "orbits"))
       reportFatal(
           "--iso-types takes --threads and --summary only (no --resume, --check, --catalogue, --containing or "
@@ -205,8 +208,11 @@ int runKspanCensus(int argc, const char* const* argv) {
   std::vector<std::int32_t> containing = containingIndices(equ, o.containing);
   CatalogueFilter filter;
   filter.json = o.json;
+  filter.latticeTypes = o.latticeTypes;
   const bool catalogued = !o.catalogue.empty();
-  if (!catalogued && (!o.where.empty() || o.json)) reportFatal("--where and --json belong to --catalogue=FILE");
+  if (!catalogued && (!o.where.empty() || o.json || o.latticeTypes)) {
+    reportFatal("--where, --json and --lattice-types belong to --catalogue=FILE");
+  }
   if (catalogued) {
     try {
       filter.where = OrbitFilter::parse(o.where, o.k);
@@ -281,6 +287,9 @@ int runKspanCensus(int argc, const char* const* argv) {
     journalFormatOf(plan.bytes, format, method, &header.catalogue);
     return runCheck(census, o, journalName, plan.bytes, header);
   }
+  // Every generating orbit's lattice is Equ(n) itself: labelled once, here
+  // (Equ(8) takes seconds), and not at all above the library's limit.
+  if (catalogued && o.latticeTypes && equ.N() <= kMaxLatticeTypeElements) filter.wholeKey = wholeLatticeType(equ).key();
   return runCensus(census, o, catalogued ? &filter : nullptr, journal, plan, header, start);
 }
 

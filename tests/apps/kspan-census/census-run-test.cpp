@@ -783,6 +783,65 @@ TEST_F(CensusRun, RefusesOneFileForTwoOutputs) {
   }
 }
 
+// --lattice-types: each line's key is the one `equspan span` prints for its
+// set (a generating one included, Equ(5) labelled once), in TSV and JSON;
+// the journal names the lines' form, so a catalogue with keys goes on only
+// with keys, and a resumed one learns its sizes met from lines of eight fields.
+TEST_F(CensusRun, CataloguesTheLatticeTypeOfEachOrbit) {
+  const std::string equspan = std::string(EQUSPAN_BIN_DIR) + "/equspan";
+  const auto spanKey = [&](const std::vector<std::string>& members) {
+    std::vector<std::string> args = {"span", "5"};
+    args.insert(args.end(), members.begin(), members.end());
+    const std::string out = runPlain(equspan, args, nullptr).output;
+    const std::size_t at = out.find("type: ");
+    return at == std::string::npos ? out : out.substr(at + 6, out.find('\n', at) - at - 6);
+  };
+  const std::vector<std::string> args = {"p5.txt", "--catalogue=c.tsv", "--where", "first-of-size", "--lattice-types"};
+  ASSERT_EQ(run(dir, args).status, 0);
+  const std::string text = dir.read("c.tsv");
+  EXPECT_EQ(text.substr(0, text.find('\n')), "members\tpartitions\tsize\torbit_size\tstabiliser\tantichain\ttype\tlattice_type");
+  const auto rows = tsvRows(text);
+  ASSERT_GE(rows.size(), 20u);
+  bool generating = false;
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 8u);
+    std::vector<std::string> members;
+    std::istringstream list(row[0]);
+    for (std::string m; std::getline(list, m, ',');) members.push_back(m);
+    EXPECT_EQ(row[7], spanKey(members)) << row[0];
+    generating = generating || row[2] == "52";
+  }
+  EXPECT_TRUE(generating);
+
+  ASSERT_EQ(run(dir, {"p5.txt", "3", "--catalogue=c.jsonl", "--json", "--where", "size>=6", "--lattice-types"}).status, 0);
+  std::istringstream lines(dir.read("c.jsonl"));
+  int checked = 0;
+  for (std::string line; std::getline(lines, line) && checked < 5; ++checked) {
+    const nlohmann::json j = nlohmann::json::parse(line);
+    std::vector<std::string> members;
+    for (const auto& m : j["members"]) members.push_back(std::to_string(m.get<int>()));
+    EXPECT_EQ(j["lattice_type"], spanKey(members)) << line;
+  }
+  EXPECT_EQ(checked, 5);
+
+  // The journal cut back to its first six units, which list most sizes: the
+  // catalogue is continued to the same file, none of them listed again.
+  const std::string journal = dir.read("p5_k4.journal");
+  std::size_t cut = 0;
+  for (int line = 0; line < 7; ++line) cut = journal.find('\n', cut) + 1;
+  dir.write("p5_k4.journal", journal.substr(0, cut));
+  const Outcome plain = run(dir, {"p5.txt", "--catalogue=c.tsv", "--where", "first-of-size", "--resume"});
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_NE(plain.err.find("with the catalogue tsv+lattice-types:first-of-size, this run is with tsv:first-of-size"),
+            std::string::npos)
+      << plain.err;
+  std::vector<std::string> resume = args;
+  resume.push_back("--resume");
+  const Outcome resumed = run(dir, resume);
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(dir.read("c.tsv"), text);
+}
+
 // --containing against a pass over every 4-set of Part(5) that holds the
 // partitions (given by index, in block notation, twice): the sets' figures
 // closed anew, the orbits as the library's census of such sets counts them.
