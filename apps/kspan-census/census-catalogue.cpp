@@ -156,7 +156,10 @@ bool CatalogueSelection::replay(std::string_view catalogue) {
         if (tab == std::string_view::npos) break;
         from = tab + 1;
       }
-      if (fields.size() != (filter_.latticeTypes ? 8u : 7u) || !readCount(fields[2], size) || (fields[5] != "yes" && fields[5] != "no")) return false;
+      if (fields.size() != (filter_.latticeTypes ? 8u : 7u) || !readCount(fields[2], size) ||
+          (fields[5] != "yes" && fields[5] != "no")) {
+        return false;
+      }
       antichain = fields[5] == "yes";
       type = blockTypeOf(fields[6], k_);
     }
