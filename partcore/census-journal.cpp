@@ -70,6 +70,46 @@ void putSizeList(std::string& r, const std::vector<Value>& values) {
 
 }  // namespace
 
+namespace {
+
+// "3,17": indices, at least one, each above the one before.
+bool readIndexList(std::string_view text, std::vector<std::int32_t>& indices) {
+  indices.clear();
+  for (;;) {
+    std::int32_t x = 0;
+    if (!takeInt(text, x) || x < 1 || (!indices.empty() && x <= indices.back())) return false;
+    indices.push_back(x);
+    if (text.empty()) return true;
+    if (!takeWord(text, ",")) return false;
+  }
+}
+
+std::string indexListText(const std::vector<std::int32_t>& indices) {
+  std::string text;
+  for (const std::int32_t x : indices) text += (text.empty() ? "" : ",") + std::to_string(x);
+  return text;
+}
+
+}  // namespace
+
+bool journalContainingOf(std::string_view bytes, std::vector<std::int32_t>& containing) {
+  containing.clear();
+  // The fields end where the list's name begins, which may hold any text.
+  std::string_view h = bytes.substr(0, bytes.find('\n'));
+  h = h.substr(0, h.find(" list="));
+  const std::size_t at = h.find(" containing=");
+  if (at == std::string_view::npos) return true;
+  const std::string_view v = h.substr(at + 12, h.find(' ', at + 12) - (at + 12));
+  return readIndexList(v, containing);
+}
+
+std::string containingOptionText(const std::vector<std::int32_t>& containing) {
+  if (containing.empty()) return "no --containing";
+  std::string text;
+  for (const std::int32_t x : containing) text += (text.empty() ? "--containing=" : " --containing=") + std::to_string(x);
+  return text;
+}
+
 bool journalFormatOf(std::string_view bytes, int& format, CensusMethod& method, std::string* catalogue) {
   std::string_view h = bytes.substr(0, bytes.find('\n'));
   if (catalogue != nullptr) {
@@ -112,6 +152,10 @@ std::string journalHeaderLine(const JournalHeader& h) {
   line += " n=" + std::to_string(h.n) + " N=" + std::to_string(h.N) + " k=" + std::to_string(h.k) +
           " units=" + std::to_string(h.units) + " list-hash=" + hex16(h.listHash);
   if (h.format != kJournalFormatExtensions) line += " catalogue=" + (h.catalogue.empty() ? "-" : h.catalogue);
+  // Only a run of the sets containing given partitions names them: every
+  // other header stays as it was, and a version that knows no such field
+  // refuses a journal whose records count something else.
+  if (h.format != kJournalFormatExtensions && !h.containing.empty()) line += " containing=" + indexListText(h.containing);
   // The header says what the records count and which orbits the catalogue
   // holds: a checksum, as each record has, so that an edited header is not
   // taken for another run's.
@@ -225,7 +269,19 @@ JournalContents readJournal(const std::string& bytes, const JournalHeader& expec
   if (format != kJournalFormatExtensions) h.remove_prefix(h.find(' ') + 1);  // the method, read above
   if (!takeField(h, "n", n) || !takeField(h, "N", N) || !takeField(h, "k", k) || !takeField(h, "units", units) ||
       !takeField(h, "list-hash", hash) ||
-      (format != kJournalFormatExtensions && !takeField(h, "catalogue", catalogue)) || !takeWord(h, "list=")) {
+      (format != kJournalFormatExtensions && !takeField(h, "catalogue", catalogue))) {
+    j.error = "the journal's first line is not a census journal header";
+    return j;
+  }
+  // Headers without the field (all of them before it existed) count every k-set.
+  std::vector<std::int32_t> containing;
+  std::string_view containingField;
+  if (format != kJournalFormatExtensions && h.starts_with("containing=") &&
+      (!takeField(h, "containing", containingField) || !readIndexList(containingField, containing))) {
+    j.error = "the journal's first line is not a census journal header";
+    return j;
+  }
+  if (!takeWord(h, "list=")) {
     j.error = "the journal's first line is not a census journal header";
     return j;
   }
@@ -254,6 +310,12 @@ JournalContents readJournal(const std::string& bytes, const JournalHeader& expec
                                 : "with the catalogue " + std::string(catalogue)) +
               ", this run is " +
               (expected.catalogue.empty() ? std::string("without one") : "with " + expected.catalogue);
+    return j;
+  }
+  if (containing != expected.containing) {
+    j.error = "the journal was started with " + containingOptionText(containing) + ", this run has " +
+              containingOptionText(expected.containing) +
+              ": its records count other sets (give the same partitions, or move the journal away for a new run)";
     return j;
   }
   const bool marked = !expected.catalogue.empty();

@@ -35,6 +35,10 @@ struct JournalHeader {
   // The catalogue the records vouch for ("tsv:generating,size>=100"); empty
   // when the run writes none. No blanks.
   std::string catalogue;
+  // The partitions every set counted contains (list indices, ascending, each
+  // once); empty for all k-sets. Its records count only those sets, so a
+  // journal of one choice is no part of a run of another.
+  std::vector<std::int32_t> containing;
 };
 
 // The catalogue file's length and the hash of its bytes (OutputFile's) after
@@ -48,6 +52,15 @@ struct CatalogueMark {
 // The format and method a journal's first line names (and its catalogue,
 // empty for none); false when it is no census journal header.
 bool journalFormatOf(std::string_view bytes, int& format, CensusMethod& method, std::string* catalogue = nullptr);
+
+// The partitions a journal's sets contain, read from its first line (empty
+// for a header without the field, as every header written before it was, and
+// for the first format); false when the field is there but is not a list of
+// indices in ascending order.
+bool journalContainingOf(std::string_view bytes, std::vector<std::int32_t>& containing);
+// "--containing=3 --containing=17", or "no --containing": how a choice of
+// partitions is named in a message.
+std::string containingOptionText(const std::vector<std::int32_t>& containing);
 
 std::string journalHeaderLine(const JournalHeader& header);
 // True for what a run leaves that could not write its journal's header (a

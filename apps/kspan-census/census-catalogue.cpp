@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "equspan/equ.hpp"
+#include "equspan/lattice-type.hpp"
 
 namespace equ {
 
@@ -18,12 +19,26 @@ bool readCount(std::string_view text, std::int32_t& value) {
   return r.ec == std::errc() && r.ptr == text.data() + text.size() && value >= 0;
 }
 
+// The key of the sublattice's isomorphism type; empty where the library
+// labels no lattice (above kMaxLatticeTypeElements elements).
+std::string latticeKey(const Equ& equ, const CatalogueFilter& f, const OrbitRecord& o,
+                       const std::vector<std::int32_t>& members) {
+  if (o.size == equ.N()) return f.wholeKey;
+  if (o.size > kMaxLatticeTypeElements) return {};
+  return latticeType(span(equ, members, SpanDetail::Hasse)).key();
+}
+
 }  // namespace
 
-std::string CatalogueFilter::text() const { return (json ? "json:" : "tsv:") + where.text(); }
+std::string CatalogueFilter::text() const {
+  // The lines' form is part of the kind: a catalogue is continued only in its own.
+  return std::string(json ? "json" : "tsv") + (latticeTypes ? "+lattice-types" : "") + ":" + where.text();
+}
 
 std::string catalogueHeader(const CatalogueFilter& f) {
-  return f.json ? std::string() : "members\tpartitions\tsize\torbit_size\tstabiliser\tantichain\ttype\n";
+  if (f.json) return {};
+  return std::string("members\tpartitions\tsize\torbit_size\tstabiliser\tantichain\ttype") +
+         (f.latticeTypes ? "\tlattice_type" : "") + "\n";
 }
 
 std::vector<CatalogueCandidate> catalogueCandidates(const Equ& equ, std::int32_t k, const CatalogueFilter& f,
@@ -41,6 +56,7 @@ std::vector<CatalogueCandidate> catalogueCandidates(const Equ& equ, std::int32_t
     std::string& line = cand.line;
     std::vector<std::int32_t> members(o.members, o.members + std::min(k, 8));
     std::sort(members.begin(), members.end());
+    const std::string key = f.latticeTypes ? latticeKey(equ, f, o, members) : std::string();
     if (f.json) {
       nlohmann::json j;
       j["members"] = members;
@@ -52,6 +68,7 @@ std::vector<CatalogueCandidate> catalogueCandidates(const Equ& equ, std::int32_t
       j["stabiliser"] = o.stabiliser;
       j["antichain"] = o.antichain;
       j["type"] = blockTypeText(o.type, k);
+      if (f.latticeTypes) j["lattice_type"] = key.empty() ? nlohmann::json(nullptr) : nlohmann::json(key);
       line = j.dump() + "\n";
       continue;
     }
@@ -59,7 +76,9 @@ std::vector<CatalogueCandidate> catalogueCandidates(const Equ& equ, std::int32_t
     line += '\t';
     for (std::size_t i = 0; i < members.size(); ++i) line += (i > 0 ? " " : "") + equ[members[i]].text();
     line += '\t' + std::to_string(o.size) + '\t' + std::to_string(o.orbitSize) + '\t' + std::to_string(o.stabiliser) +
-            '\t' + (o.antichain ? "yes" : "no") + '\t' + blockTypeText(o.type, k) + '\n';
+            '\t' + (o.antichain ? "yes" : "no") + '\t' + blockTypeText(o.type, k);
+    if (f.latticeTypes) line += '\t' + (key.empty() ? std::string("-") : key);
+    line += '\n';
   }
   return out;
 }
@@ -137,7 +156,10 @@ bool CatalogueSelection::replay(std::string_view catalogue) {
         if (tab == std::string_view::npos) break;
         from = tab + 1;
       }
-      if (fields.size() != 7 || !readCount(fields[2], size) || (fields[5] != "yes" && fields[5] != "no")) return false;
+      if (fields.size() != (filter_.latticeTypes ? 8u : 7u) || !readCount(fields[2], size) ||
+          (fields[5] != "yes" && fields[5] != "no")) {
+        return false;
+      }
       antichain = fields[5] == "yes";
       type = blockTypeOf(fields[6], k_);
     }

@@ -21,9 +21,16 @@ class Equ;
 struct CatalogueFilter {
   OrbitFilter where;
   bool json = false;
+  // Each line also holds the key of the isomorphism type of the sublattice
+  // its set generates (lattice-type.hpp).
+  bool latticeTypes = false;
+  // With latticeTypes: Equ(n)'s own key, labelled once for every generating
+  // orbit; empty when the library labels no lattice that large.
+  std::string wholeKey;
   // The conditions as the journal header keeps them: the kind, then each
   // alternative's conditions in a fixed order, alternatives joined by '|'
-  // ("tsv:generating,non-antichain|first-of-size"); no blanks.
+  // ("tsv:generating,non-antichain|first-of-size", "tsv+lattice-types:all");
+  // no blanks.
   std::string text() const;
 };
 

@@ -89,7 +89,7 @@ JournalPlan planJournal(const Options& o, const std::string& name, bool readAll)
   // finished one) it hands out no unit.
   if (!p.exists || (!o.resume && o.check == 0 && !readAll)) return p;
   const std::string bytes = readWhole(name, "the journal");
-  if (!journalFormatOf(bytes, p.format, p.method)) {
+  if (!journalFormatOf(bytes, p.format, p.method) || !journalContainingOf(bytes, p.containing)) {
     reportFatal("cannot " + std::string(o.check > 0 ? "check " : "resume from ") + shownName(name) +
                 ": the journal's first line is not a census journal header");
   }

@@ -41,6 +41,8 @@ struct JournalPlan {
   std::string bytes;  // the whole journal, when there is one (rank 0)
   int format = kJournalFormat;
   CensusMethod method = CensusMethod::Orbits;
+  // The partitions its sets contain (empty: all k-sets, and for a new journal).
+  std::vector<std::int32_t> containing;
 };
 
 JournalPlan planJournal(const Options& o, const std::string& name, bool readAll);

@@ -52,6 +52,13 @@ int parseOptions(int argc, const char* const* argv, Options& o) {
                  "orbits: close each orbit of k-sets once (default); extensions: close each orbit of (k-1)-sets' "
                  "extensions, about k times the work, for checking")
       ->check(CLI::IsMember({"orbits", "extensions"}));
+  app.add_option("--containing", o.containing,
+                 "count only the k-sets that contain the partition P (an index of the list or block notation, as "
+                 "12|34|567); given again, the sets that contain all of them; orbits are those of the renamings "
+                 "that map the partitions given onto themselves")
+      ->type_name("P")
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--catalogue", o.catalogue,
                  "write one line per orbit of k-sets that passes --where to FILE (created, never overwritten; "
                  "continued by --resume)");
@@ -61,6 +68,9 @@ int parseOptions(int argc, const char* const* argv, Options& o) {
                  "hold, and \"or\" between them lists the orbits that meet either side")
       ->take_all();
   app.add_flag("--json", o.json, "the catalogue as JSON lines instead of TSV with a header line");
+  app.add_flag("--lattice-types", o.latticeTypes,
+               "the catalogue also gives the isomorphism type key of the sublattice each orbit's set generates "
+               "(lattice_type, as equspan span prints under type:)");
   app.add_flag("--iso-types", o.isoTypes,
                "also list the isomorphism types of the sublattices the k-sets generate: by size, and each type's "
                "key, its k-sets and orbits and one representative k-set (on this process's threads; no journal)");

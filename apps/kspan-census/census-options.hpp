@@ -22,7 +22,11 @@ struct Options {
   std::string catalogue;
   std::vector<std::string> where;
   bool json = false;
+  bool latticeTypes = false;
   bool isoTypes = false;
+  // The partitions every set counted contains, as given (indices or block
+  // notation); read against the list once it is loaded.
+  std::vector<std::string> containing;
 };
 
 CensusMethod methodOf(const std::string& name);

@@ -63,7 +63,7 @@ std::vector<std::string> strataTable(const CensusFigures& f) {
 }  // namespace
 
 SummaryJson summaryJson(const CensusFigures& f, const Options& o, double seconds, std::int64_t resumedUnits,
-                        std::int64_t units) {
+                        std::int64_t units, const std::vector<std::string>& containing) {
   const bool byOrbits = f.method == CensusMethod::Orbits;
   const SummaryRun run{kProgram, o.list, f.n, f.N, f.k, true, seconds, o.threads, processGroup().size};
   const SummaryTotals totals{true, f.t, f.g, f.S, f.sizes};
@@ -76,6 +76,10 @@ SummaryJson summaryJson(const CensusFigures& f, const Options& o, double seconds
     }
   }
   j["method"] = methodText(f.method);
+  if (!f.containing.empty()) {
+    j["containing"] = f.containing;
+    j["containing_partitions"] = containing;
+  }
   j["non_antichain_generating"] = countText(f.nonAntichain);
   j["orbits_closed"] = countText(f.orbits);
   if (byOrbits) {
@@ -108,19 +112,36 @@ SummaryJson summaryJson(const CensusFigures& f, const Options& o, double seconds
   return j;
 }
 
-std::vector<std::string> censusReport(const CensusFigures& f, const std::string& listName) {
+std::vector<std::string> censusReport(const CensusFigures& f, const std::string& listName,
+                                      const std::vector<std::string>& containing) {
   const std::string k = std::to_string(f.k);
   const bool byOrbits = f.method == CensusMethod::Orbits;
-  std::vector<std::string> lines = {
-      "kspan-census of " + listName + ": n=" + std::to_string(f.n) + ", N=|Part(" + std::to_string(f.n) +
-          ")|=" + std::to_string(f.N) + ", k=" + k,
-      "t = C(N, k) = " + wideText(f.t) + " " + k + "-element subsets",
+  std::vector<std::string> lines = {"kspan-census of " + listName + ": n=" + std::to_string(f.n) + ", N=|Part(" +
+                                    std::to_string(f.n) + ")|=" + std::to_string(f.N) + ", k=" + k};
+  if (f.containing.empty()) {
+    lines.push_back("t = C(N, k) = " + wideText(f.t) + " " + k + "-element subsets");
+  } else {
+    // Every figure below is of the sets that hold all of these.
+    std::string named;
+    for (std::size_t i = 0; i < f.containing.size(); ++i) {
+      named += (i > 0 ? ", " : "") + std::to_string(f.containing[i]) +
+               (i < containing.size() ? " (" + containing[i] + ")" : std::string());
+    }
+    const std::string j = std::to_string(f.containing.size());
+    const bool several = f.containing.size() > 1;
+    // The census of such sets runs by orbits only.
+    lines.push_back("containing: " + named + "; orbits under the renamings that map " +
+                    (several ? "them onto themselves" : "it onto itself"));
+    lines.push_back("t = C(N-" + j + ", k-" + j + ") = " + wideText(f.t) + " " + k + "-element subsets containing " +
+                    (several ? "them" : "it"));
+  }
+  lines.insert(lines.end(), {
       "g = " + wideText(f.g) + " generate Equ(" + std::to_string(f.n) + "), " + percent(f.g, f.t, 6) + "% of t",
       "S = " + wideText(f.S) + " summed sublattice sizes, mean " + ratio(f.S, f.t, 6) + " (" +
           percent(f.S, f.t * static_cast<Wide>(std::max(f.N, 1)), 6) + "% of N)",
       "generating " + k + "-sets holding two comparable partitions: " + wideText(f.nonAntichain),
       "orbits of " + std::to_string(f.k - 1) + "-element subsets closed: " + std::to_string(f.orbits),
-  };
+  });
   if (byOrbits) {
     lines.push_back("orbits of " + k + "-element subsets: " + std::to_string(f.setOrbits) + ", of generating ones: " +
                     std::to_string(f.generatingOrbits));

@@ -12,11 +12,13 @@
 
 namespace equ {
 
-// The report lines of a finished census.
-std::vector<std::string> censusReport(const CensusFigures& f, const std::string& listName);
+// The report lines of a finished census. containing: the block notation of
+// f.containing, in its order.
+std::vector<std::string> censusReport(const CensusFigures& f, const std::string& listName,
+                                      const std::vector<std::string>& containing = {});
 
 // The summary file's figures; resumedUnits came from the journal, of units in all.
 SummaryJson summaryJson(const CensusFigures& f, const Options& o, double seconds, std::int64_t resumedUnits,
-                        std::int64_t units);
+                        std::int64_t units, const std::vector<std::string>& containing = {});
 
 }  // namespace equ

@@ -16,6 +16,8 @@
 #include "apps/kspan-census/census-ranks.hpp"
 #include "apps/kspan-census/census-report.hpp"
 #include "distrib/units.hpp"
+#include "equspan/iso-types.hpp"
+#include "equspan/lattice-type.hpp"
 #include "partcore/census-journal.hpp"
 #include "partcore/fatal.hpp"
 #include "partcore/reader.hpp"
@@ -58,16 +60,32 @@ void loadList(const Options& o) {
   }
 }
 
+// The partitions of --containing as list indices, each read as equspan reads
+// a partition; one the list does not hold ends the run as bad use.
+std::vector<std::int32_t> containingIndices(const Equ& equ, const std::vector<std::string>& given) {
+  std::vector<std::int32_t> indices;
+  for (const std::string& text : given) {
+    try {
+      indices.push_back(equ.parseIndex(text));
+    } catch (const InputError& e) {
+      reportFatal("--containing=" + printable(text) + ": " + printable(e.what()));
+    }
+  }
+  return indices;
+}
+
 // The figures after the last unit: the report, and the summary when asked for.
 // rerun: the figures of a finished journal given again, whose summary, if the
 // first run wrote it, is left as it is.
-int finishRun(const CensusFigures& f, const Options& o, std::int64_t start, std::int64_t resumed, std::int64_t units,
-              bool rerun) {
+int finishRun(const CensusFigures& f, const Equ& equ, const Options& o, std::int64_t start, std::int64_t resumed,
+              std::int64_t units, bool rerun) {
   if (!f.failedCheck.empty()) reportFatal("self-check failed: " + f.failedCheck);
+  std::vector<std::string> containing;
+  for (const std::int32_t x : f.containing) containing.push_back(equ[x].text());
   const double seconds = static_cast<double>(monotonicMillis() - start) / 1000.0;
   const ProcessGroup& group = processGroup();
   Report report;
-  for (const std::string& line : censusReport(f, printable(o.list))) report << line << '\n';
+  for (const std::string& line : censusReport(f, printable(o.list), containing)) report << line << '\n';
   report << "elapsed " << seconds << " s on " << o.threads << " threads"
          << (group.size > 1 ? " on each of " + std::to_string(group.size) + " processes" : "")
          << (resumed > 0 ? " (this run; " + std::to_string(resumed) + " units came from the journal)" : "") << "\n";
@@ -75,7 +93,7 @@ int finishRun(const CensusFigures& f, const Options& o, std::int64_t start, std:
   if (rerun && !o.summary.empty() && fileExists(o.summary)) {
     std::cerr << kProgram << ": the summary file " << shownName(o.summary) << " exists; it is left as it is" << std::endl;
   } else if (!o.summary.empty()) {
-    const SummaryWrite written = writeSummaryFile(o.summary, summaryJson(f, o, seconds, resumed, units));
+    const SummaryWrite written = writeSummaryFile(o.summary, summaryJson(f, o, seconds, resumed, units, containing));
     if (written.outcome == SummaryWritten::Exists) {
       reportFatal("the summary file " + shownName(o.summary) + " exists; it is never overwritten");
     }
@@ -154,7 +172,7 @@ int runCensus(const CensusUnits& census, const Options& o, const CatalogueFilter
                  : spread.outOfMemory          ? kExitPlatformError
                                                : kExitFatal);
   }
-  return finishRun(census.figures(total), o, start, resumed, units, plan.exists && !o.resume);
+  return finishRun(census.figures(total), census.equ(), o, start, resumed, units, plan.exists && !o.resume);
 }
 
 }  // namespace
@@ -177,16 +195,24 @@ int runKspanCensus(int argc, const char* const* argv) {
   if (o.isoTypes) {
     // The types are counted on this process's threads, without a journal.
     if (group.size > 1) reportFatal("--iso-types runs in one process: run without mpirun");
-    if (o.resume || o.check > 0 || !o.catalogue.empty() || !o.where.empty() || o.json ||
+    if (o.resume || o.check > 0 || !o.catalogue.empty() || !o.where.empty() || o.json || o.latticeTypes ||
+        !o.containing.empty() ||
         (o.methodGiven && o.method != "orbits"))
-      reportFatal("--iso-types takes --threads and --summary only (no --resume, --check, --catalogue or --method)");
+      reportFatal(
+          "--iso-types takes --threads and --summary only (no --resume, --check, --catalogue, --containing or "
+          "--method)");
     return runIsoTypes(o, monotonicMillis());
   }
   const PartitionTable& tab = table();
+  const Equ equ = tableEqu();
+  std::vector<std::int32_t> containing = containingIndices(equ, o.containing);
   CatalogueFilter filter;
   filter.json = o.json;
+  filter.latticeTypes = o.latticeTypes;
   const bool catalogued = !o.catalogue.empty();
-  if (!catalogued && (!o.where.empty() || o.json)) reportFatal("--where and --json belong to --catalogue=FILE");
+  if (!catalogued && (!o.where.empty() || o.json || o.latticeTypes)) {
+    reportFatal("--where, --json and --lattice-types belong to --catalogue=FILE");
+  }
   if (catalogued) {
     try {
       filter.where = OrbitFilter::parse(o.where, o.k);
@@ -194,6 +220,12 @@ int runKspanCensus(int argc, const char* const* argv) {
       reportFatal(e.what());
     }
     if (group.size > 1) reportFatal("a catalogue is written by one process: run without mpirun");
+    // Its lines are the orbits of all k-sets the units meet, not those of
+    // the sets containing the partitions.
+    if (!containing.empty()) reportFatal("--catalogue lists the orbits of all k-sets: it takes no --containing");
+  }
+  if (!containing.empty() && o.methodGiven && o.method != "orbits") {
+    reportFatal("--containing counts by orbits only: leave out --method=" + o.method);
   }
   const bool running = o.check == 0;
   const std::string journalName = journalNameFor(o.list, o.summary, o.k);
@@ -212,12 +244,26 @@ int runKspanCensus(int argc, const char* const* argv) {
                             : std::string("a catalogue needs --method=orbits"));
   }
 
+  // A check recomputes the journal's units as they were counted.
+  if (o.check > 0 && o.containing.empty()) containing = plan.containing;
+  if (!containing.empty() && plan.method != CensusMethod::Orbits) {
+    reportFatal("the journal " + shownName(journalName) +
+                " was made by extensions, which count every k-set: --containing needs a new run (move the journal "
+                "away)");
+  }
+
   const std::int64_t start = monotonicMillis();
-  const Equ equ = tableEqu();
-  const CensusUnits census(equ, o.k, plan.method, o.threads);
+  std::optional<CensusUnits> built;
+  try {
+    built.emplace(equ, o.k, plan.method, o.threads, containing);
+  } catch (const InputError& e) {
+    reportFatal(e.what());
+  }
+  const CensusUnits& census = *built;
   const std::int64_t units = census.unitCount();
   if (group.rank != 0) return !running ? kExitOk : runCensusWorker(census, o.threads, gInterrupted);
   std::cerr << kProgram << ": n=" << tab.ne << ", N=" << tab.N << ", k=" << o.k << ", by " << methodText(plan.method)
+            << (census.containing().empty() ? "" : ", " + containingOptionText(census.containing()))
             << ": " << units << " units over " << census.parentCount() << " orbits of " << (o.k - 2) << "-sets, "
             << o.threads << " threads"
             << (group.size > 1 ? " on each of " + std::to_string(group.size) + " processes" : "") << " ("
@@ -233,6 +279,7 @@ int runKspanCensus(int argc, const char* const* argv) {
   header.format = plan.format;
   header.method = plan.method;
   if (catalogued) header.catalogue = filter.text();
+  header.containing = census.containing();
   if (o.check > 0) {
     // The check compares counts only, whatever catalogue the run wrote.
     int format = 0;
@@ -240,6 +287,9 @@ int runKspanCensus(int argc, const char* const* argv) {
     journalFormatOf(plan.bytes, format, method, &header.catalogue);
     return runCheck(census, o, journalName, plan.bytes, header);
   }
+  // Every generating orbit's lattice is Equ(n) itself: labelled once, here
+  // (Equ(8) takes seconds), and not at all above the library's limit.
+  if (catalogued && o.latticeTypes && equ.N() <= kMaxLatticeTypeElements) filter.wholeKey = wholeLatticeType(equ).key();
   return runCensus(census, o, catalogued ? &filter : nullptr, journal, plan, header, start);
 }
 

@@ -359,6 +359,37 @@ TEST(CensusJournal, ReadsFinishedUnitsAndRefusesOthersJournals) {
   }
 }
 
+// The partitions a journal's sets contain are a field of its header, read
+// back from it alone: a list name that looks like the field is no field, and
+// a header without it counts every k-set.
+TEST(CensusJournal, HeadersNameThePartitionsToContain) {
+  JournalHeader with = headerOf("p5.txt", 0x1234, 5, 52, 4, 10);
+  with.containing = {3, 18};
+  const JournalHeader without = headerOf("p5 containing=7.txt", 0x1234, 5, 52, 4, 10);
+  const std::string r1 = journalRecord(1, sampleCounts());
+  const std::string head = journalHeaderLine(with), plain = journalHeaderLine(without);
+  EXPECT_NE(head.find(" catalogue=- containing=3,18 list=p5.txt #"), std::string::npos) << head;
+  std::vector<std::int32_t> read;
+  EXPECT_TRUE(journalContainingOf(head + r1, read));
+  EXPECT_EQ(read, with.containing);
+  EXPECT_TRUE(journalContainingOf(plain + r1, read));
+  EXPECT_TRUE(read.empty());
+  EXPECT_EQ(readJournal(head + r1, with).doneCount, 1);
+  EXPECT_EQ(readJournal(plain + r1, without).doneCount, 1);
+  EXPECT_NE(readJournal(head + r1, headerOf("p5.txt", 0x1234, 5, 52, 4, 10)).error.find(
+                "started with --containing=3 --containing=18, this run has no --containing"),
+            std::string::npos);
+  EXPECT_NE(readJournal(plain + r1, with).error.find("started with no --containing"), std::string::npos);
+  // Written by hand without a checksum (as headers before it were): indices
+  // out of order are no list of them.
+  const std::string unordered = head.substr(0, head.rfind(" #")) + "\n";
+  std::string swapped = unordered;
+  swapped.replace(swapped.find("3,18"), 4, "18,3");
+  EXPECT_EQ(readJournal(unordered + r1, with).doneCount, 1);
+  EXPECT_FALSE(journalContainingOf(swapped, read));
+  EXPECT_NE(readJournal(swapped + r1, with).error.find("not a census journal header"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace equ
 

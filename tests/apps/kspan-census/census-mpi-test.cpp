@@ -39,10 +39,12 @@ TEST_F(CensusOverMpi, ThreeRanksGiveTheFiguresOfOneProcess) {
   struct Case {
     const char* list;
     int k;
+    const char* more = "";
   };
+  // The sets containing given partitions are counted from the same units.
   for (const Case c : {Case{"p6.txt", 4}, Case{"p5.txt", 2}, Case{"p5.txt", 3}, Case{"p5.txt", 4}, Case{"p5.txt", 5},
-                       Case{"p5.txt", 6}}) {
-    const std::string args = std::string(c.list) + " " + std::to_string(c.k);
+                       Case{"p5.txt", 6}, Case{"p6.txt", 4, " --containing='12|34' --containing=77"}}) {
+    const std::string args = std::string(c.list) + " " + std::to_string(c.k) + c.more;
     SCOPED_TRACE(args);
     ASSERT_EQ(shell(kCensus + " " + args + " --threads=2 --summary=one.json"), 0) << dir.read("err.txt");
     const std::string one = dir.read("out.txt");

@@ -783,6 +783,170 @@ TEST_F(CensusRun, RefusesOneFileForTwoOutputs) {
   }
 }
 
+// --lattice-types: each line's key is the one `equspan span` prints for its
+// set (a generating one included, Equ(5) labelled once), in TSV and JSON;
+// the journal names the lines' form, so a catalogue with keys goes on only
+// with keys, and a resumed one learns its sizes met from lines of eight fields.
+TEST_F(CensusRun, CataloguesTheLatticeTypeOfEachOrbit) {
+  const std::string equspan = std::string(EQUSPAN_BIN_DIR) + "/equspan";
+  const auto spanKey = [&](const std::vector<std::string>& members) {
+    std::vector<std::string> args = {"span", "5"};
+    args.insert(args.end(), members.begin(), members.end());
+    const std::string out = runPlain(equspan, args, nullptr).output;
+    const std::size_t at = out.find("type: ");
+    return at == std::string::npos ? out : out.substr(at + 6, out.find('\n', at) - at - 6);
+  };
+  const std::vector<std::string> args = {"p5.txt", "--catalogue=c.tsv", "--where", "first-of-size", "--lattice-types"};
+  ASSERT_EQ(run(dir, args).status, 0);
+  const std::string text = dir.read("c.tsv");
+  EXPECT_EQ(text.substr(0, text.find('\n')), "members\tpartitions\tsize\torbit_size\tstabiliser\tantichain\ttype\tlattice_type");
+  const auto rows = tsvRows(text);
+  ASSERT_GE(rows.size(), 20u);
+  bool generating = false;
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 8u);
+    std::vector<std::string> members;
+    std::istringstream list(row[0]);
+    for (std::string m; std::getline(list, m, ',');) members.push_back(m);
+    EXPECT_EQ(row[7], spanKey(members)) << row[0];
+    generating = generating || row[2] == "52";
+  }
+  EXPECT_TRUE(generating);
+
+  ASSERT_EQ(run(dir, {"p5.txt", "3", "--catalogue=c.jsonl", "--json", "--where", "size>=6", "--lattice-types"}).status, 0);
+  std::istringstream lines(dir.read("c.jsonl"));
+  int checked = 0;
+  for (std::string line; std::getline(lines, line) && checked < 5; ++checked) {
+    const nlohmann::json j = nlohmann::json::parse(line);
+    std::vector<std::string> members;
+    for (const auto& m : j["members"]) members.push_back(std::to_string(m.get<int>()));
+    EXPECT_EQ(j["lattice_type"], spanKey(members)) << line;
+  }
+  EXPECT_EQ(checked, 5);
+
+  // The journal cut back to its first six units, which list most sizes: the
+  // catalogue is continued to the same file, none of them listed again.
+  const std::string journal = dir.read("p5_k4.journal");
+  std::size_t cut = 0;
+  for (int line = 0; line < 7; ++line) cut = journal.find('\n', cut) + 1;
+  dir.write("p5_k4.journal", journal.substr(0, cut));
+  const Outcome plain = run(dir, {"p5.txt", "--catalogue=c.tsv", "--where", "first-of-size", "--resume"});
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_NE(plain.err.find("with the catalogue tsv+lattice-types:first-of-size, this run is with tsv:first-of-size"),
+            std::string::npos)
+      << plain.err;
+  std::vector<std::string> resume = args;
+  resume.push_back("--resume");
+  const Outcome resumed = run(dir, resume);
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(dir.read("c.tsv"), text);
+}
+
+// --containing against a pass over every 4-set of Part(5) that holds the
+// partitions (given by index, in block notation, twice): the sets' figures
+// closed anew, the orbits as the library's census of such sets counts them.
+TEST_F(CensusRun, CountsTheSetsContainingGivenPartitions) {
+  const Equ e(5);
+  const std::vector<std::vector<std::string>> cases = {{"3"}, {"13|245"}, {"12|34", "3", "1|2|34|5"}};
+  for (const auto& given : cases) {
+    std::vector<std::string> args = {"p5.txt", "4", "--summary=s.json"};
+    std::vector<std::int32_t> q;
+    for (const std::string& p : given) {
+      args.push_back("--containing=" + p);
+      q.push_back(e.parseIndex(p));
+    }
+    std::sort(q.begin(), q.end());
+    q.erase(std::unique(q.begin(), q.end()), q.end());
+    SCOPED_TRACE(args.back());
+    const Outcome r = run(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(dir.read("s.json"));
+    for (const char* name : {"s.json", "s.json.journal"}) std::remove(dir.file(name).c_str());
+
+    // Every 4-set holding q, closed in one batch.
+    std::vector<std::int32_t> flat;
+    std::vector<std::int32_t> set(4);
+    for (set[0] = 1; set[0] <= e.N(); ++set[0]) {
+      for (set[1] = set[0] + 1; set[1] <= e.N(); ++set[1]) {
+        for (set[2] = set[1] + 1; set[2] <= e.N(); ++set[2]) {
+          for (set[3] = set[2] + 1; set[3] <= e.N(); ++set[3]) {
+            if (std::includes(set.begin(), set.end(), q.begin(), q.end())) flat.insert(flat.end(), set.begin(), set.end());
+          }
+        }
+      }
+    }
+    const std::vector<std::int32_t> sizes = spanSizes(e, flat, 4, 2);
+    std::map<std::int32_t, std::uint64_t> histogram;
+    std::uint64_t g = 0, S = 0, nonAntichain = 0;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      ++histogram[sizes[i]];
+      S += static_cast<std::uint64_t>(sizes[i]);
+      if (sizes[i] != e.N()) continue;
+      ++g;
+      if (!comparablePairs(e, std::span<const std::int32_t>(flat).subspan(4 * i, 4)).empty()) ++nonAntichain;
+    }
+    EXPECT_EQ(j["t"], std::to_string(sizes.size()));
+    EXPECT_EQ(j["g"], std::to_string(g));
+    EXPECT_EQ(j["S"], std::to_string(S));
+    EXPECT_EQ(j["non_antichain_generating"], std::to_string(nonAntichain));
+    std::map<std::int32_t, std::uint64_t> reported;
+    for (const auto& h : j["histogram"]) reported[h["size"].get<std::int32_t>()] = std::stoull(h["sets"].get<std::string>());
+    EXPECT_EQ(reported, histogram);
+
+    CensusOptions options;
+    options.containing = q;
+    const CensusFigures f = census(e, 4, options);
+    EXPECT_EQ(j["set_orbits"], std::to_string(f.setOrbits));
+    EXPECT_EQ(j["generating_orbits"], std::to_string(f.generatingOrbits));
+    EXPECT_EQ(j["containing"], q);
+    std::vector<std::string> texts;
+    for (const std::int32_t x : q) texts.push_back(e[x].text());
+    EXPECT_EQ(j["containing_partitions"], texts);
+    const std::string jj = std::to_string(q.size());
+    EXPECT_NE(r.out.find("\nt = C(N-" + jj + ", k-" + jj + ") = " + std::to_string(sizes.size()) + " 4-element subsets containing"),
+              std::string::npos)
+        << r.out;
+  }
+}
+
+// A journal counts the sets of its own partitions: a run with others, or
+// with none, is refused saying what the journal was started with, and a
+// plain journal (its header without the field) counts every set. The same
+// partition written another way is the same run; a check recomputes the
+// journal's units as they were counted.
+TEST_F(CensusRun, AJournalGoesOnOnlyWithItsOwnPartitions) {
+  ASSERT_EQ(run(dir, {"p5.txt", "3", "--containing=3"}).status, 0);
+  ASSERT_EQ(run(dir, {"p5.txt", "2"}).status, 0);
+  ASSERT_EQ(dir.read("p5_k2.journal").find("containing"), std::string::npos);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"p5.txt", "3", "--resume"}, 1, "the journal was started with --containing=3, this run has no --containing"},
+      {{"p5.txt", "3", "--containing=18"}, 1, "the journal was started with --containing=3, this run has --containing=18"},
+      {{"p5.txt", "3", "--resume", "--containing=3", "--containing=18"},
+       1,
+       "started with --containing=3, this run has --containing=3 --containing=18"},
+      {{"p5.txt", "2", "--resume", "--containing=3"}, 1, "started with no --containing, this run has --containing=3"},
+      {{"p5.txt", "3", "--containing=1|2|34|5"}, 0, "holds every unit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Outcome r = run(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    if (c.status != 0) {
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  const Outcome check = run(dir, {"p5.txt", "3", "--check=4"});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_NE(check.out.find("checked 4 of 7 finished units of \"p5_k3.journal\" (seed 1): all agree"), std::string::npos)
+      << check.out;
+}
+
 TEST_F(CensusRun, RefusesBadUse) {
   struct Case { const char* why; std::vector<std::string> args; int status; const char* message; };
   const Case cases[] = {
@@ -790,6 +954,11 @@ TEST_F(CensusRun, RefusesBadUse) {
       {"no list file", {}, 1, "list"},
       {"missing list file", {"none.txt"}, 1, "cannot read the list file \"none.txt\""},
       {"threads 0", {"p5.txt", "--threads=0"}, 1, "threads"},
+      {"a partition outside the list", {"p5.txt", "--containing=53"}, 1, "--containing=53: index 53 is outside 1..52"},
+      {"a partition that is no partition", {"p5.txt", "--containing=12|3x"}, 1, "--containing=12|3x: partition"},
+      {"a partition and a catalogue", {"p5.txt", "--containing=3", "--catalogue=c.tsv"}, 1, "takes no --containing"},
+      {"a partition by extensions", {"p5.txt", "--containing=3", "--method=extensions"}, 1,
+       "--containing counts by orbits only"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

@@ -53,6 +53,7 @@ class Runs(unittest.TestCase):
             ("kspan-census-extensions", "kspan-census", ["p4.txt", "3", "--method=extensions"]),
             ("kspan-census-catalogue", "kspan-census", ["p4.txt", "4", "--catalogue=c.tsv", "--where", "generating"]),
             ("kspan-census-p6", "kspan-census", ["p6.txt", "4", "--threads=2"]),
+            ("kspan-census-containing", "kspan-census", ["p5.txt", "4", "--containing=3", "--containing=12|34"]),
         ]
         for name, program, args in runs:
             cls.summaries[name] = cls.summarise(name, program, args)
