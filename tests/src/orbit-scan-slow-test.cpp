@@ -46,7 +46,7 @@ TEST(OrbitScanner, SampledFourSetsOfPart7) {
 // Longer ranges than the quick test's, two threads sharing the scanner: a
 // middle start of Part(6) and a late one of Part(7).
 TEST(OrbitScanner, RangesOfPart6AndPart7FromAStartIndex) {
-  for (const auto& [n, s] : {std::pair{6, 100}, std::pair{7, 845}}) {
+  for (const auto& [n, s] : {std::pair{6, 100}, std::pair{7, 860}}) {
     SCOPED_TRACE(testing::Message() << "Part(" << n << ") from " << s);
     test::loadPart(n, kSmallLimits);
     ClosureEngine engine(tableEqu());
