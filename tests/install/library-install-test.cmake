@@ -2,8 +2,7 @@
 # would: the examples are built on their own with find_package(equspan)
 # against the build tree (-Dequspan_DIR=BUILD_DIR) and against an install
 # prefix that was moved after installing, then run.
-# Arguments: BUILD_DIR, WORK (a folder of its own), SOURCE_DIR, EXAMPLES, CXX,
-# FLAGS (the sanitizers the library was built with, which its users need too).
+# Arguments: BUILD_DIR, WORK (a folder of its own), SOURCE_DIR, EXAMPLES, CXX.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE "${WORK}")
@@ -13,7 +12,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/../support/run-step.cmake")
 function(build_examples what)
   set(dir "${WORK}/examples-${what}")
   run("${CMAKE_COMMAND}" -S "${EXAMPLES}" -B "${dir}" ${ARGN} -DCMAKE_CXX_COMPILER=${CXX}
-      -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS=${FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}")
+      -DCMAKE_BUILD_TYPE=Release)
   run("${CMAKE_COMMAND}" --build "${dir}")
   run("${dir}/span-four" 222 521 590 843)
   if(NOT out MATCHES "sublattice of 877 elements, 4802 covering pairs: all of Equ\\(7\\)")
