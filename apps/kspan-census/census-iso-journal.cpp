@@ -160,7 +160,7 @@ IsoJournalContents readIsoJournal(const std::string& bytes, const JournalHeader&
     return j;
   }
   h.remove_prefix(kMagic.size());
-  std::string_view format, n, N, k, units, hash;
+  std::string_view n, N, k, units, hash;
   if (!takeWord(h, std::to_string(kIsoJournalFormat) + " ") || !takeField(h, "n", n) || !takeField(h, "N", N) ||
       !takeField(h, "k", k) || !takeField(h, "units", units) || !takeField(h, "list-hash", hash) ||
       !takeWord(h, "list=")) {
