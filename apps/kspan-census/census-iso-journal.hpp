@@ -36,8 +36,9 @@ struct IsoTypeBook {
 // name of its own beside the census's journal of the same list and k.
 std::string isoJournalNameFor(const std::string& listName, const std::string& summary, std::int32_t k);
 
-// The header (n, N, k, units and the list's hash of header; its format,
-// method and catalogue are not used), a whole line with its checksum.
+// The header line, from the census journal's header fields (n, N, k, units,
+// the list's name and hash; its format, method and catalogue are not used),
+// a whole line with its checksum.
 std::string isoJournalHeaderLine(const JournalHeader& header);
 
 // A journal as read back: its finished units and the book they make, the
