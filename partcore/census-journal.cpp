@@ -368,11 +368,11 @@ JournalContents readJournal(const std::string& bytes, const JournalHeader& expec
   return j;
 }
 
-bool JournalFile::create(const std::string& name, const JournalHeader& header) {
+bool JournalFile::create(const std::string& name, std::string_view headerLine) {
   // The header is on the disk before the journal takes its name for good: a
   // run that cannot write it (a full disk) leaves no file, where an empty one
   // would be a journal that no later run could go on from.
-  const int error = createWholeFile(name, journalHeaderLine(header));
+  const int error = createWholeFile(name, headerLine);
   if (error == EEXIST) return false;
   if (error != 0) errorStop(ioErrorMessage(error) + ": the journal \"" + name + "\" could not be created");
   // Only a run started this instant with the same names can have taken it.

@@ -105,7 +105,9 @@ class JournalFile {
  public:
   // Creates the journal with its header, synced; false when the name exists
   // already. A header that cannot be written is the error stop, with no file left.
-  bool create(const std::string& name, const JournalHeader& header);
+  bool create(const std::string& name, const JournalHeader& header) { return create(name, journalHeaderLine(header)); }
+  // The same with a header line of another journal's (with its line end).
+  bool create(const std::string& name, std::string_view headerLine);
   // Opens an existing journal at its end; Busy when another run has it open
   // to write. Read it (readJournal) only once this has succeeded.
   FileRefusal openExisting(const std::string& name) { return writer_.openExisting(name); }

@@ -4,13 +4,11 @@
 #include "src/census-driver.hpp"
 
 #include <algorithm>
-#include <chrono>
-#include <exception>
 #include <limits>
 
 #include "src/census-containing.hpp"
 #include "src/engine.hpp"
-#include "src/parallel.hpp"
+#include "src/census-loop.hpp"
 
 namespace equ {
 
@@ -141,14 +139,8 @@ CensusFigures census(const Equ& equ, std::int32_t k, const CensusOptions& option
   CensusCounts total;
   total.clear(equ.N());
   OrbitSelection selection(options.filter, equ.N());
-  using Clock = std::chrono::steady_clock;
-  auto lastReport = Clock::now();
-  std::int64_t done = 0;
-  bool stopped = false;
-  // A callback's exception is held until every thread has ended.
-  std::exception_ptr failure;
-  runOrdered<UnitResult>(
-      threads, count,
+  runCensusLoop<UnitResult>(
+      options, threads, count, "the census",
       [&](std::int64_t unit, UnitResult& r, int worker) {
         CensusUnits::Workspace& w = *ws[static_cast<std::size_t>(worker)];
         units.runUnit(unit, r.counts, w);
@@ -156,36 +148,13 @@ CensusFigures census(const Equ& equ, std::int32_t k, const CensusOptions& option
         if (visiting) std::swap(r.orbits, CensusUnitsAccess::workspace(w).closed);
       },
       [&](std::int64_t, UnitResult& r) {
-        try {
-          total.add(r.counts);
-          ++done;
-          if (visiting) {
-            for (const OrbitRecord& o : r.orbits) {
-              if (selection.take(o)) options.visit(o);
-            }
+        total.add(r.counts);
+        if (visiting) {
+          for (const OrbitRecord& o : r.orbits) {
+            if (selection.take(o)) options.visit(o);
           }
-          const auto now = Clock::now();
-          if (options.progress && (done == count || now - lastReport >= std::chrono::milliseconds(500))) {
-            lastReport = now;
-            options.progress(done, count);
-          }
-          if (done < count && options.stopRequested && options.stopRequested()) {
-            stopped = true;
-            return false;
-          }
-          return true;
-        } catch (...) {
-          failure = std::current_exception();
-          return false;
         }
-      },
-      kOrderedWindowPerThread, false);
-  if (failure) std::rethrow_exception(failure);
-  if (count == 0 && options.progress) options.progress(0, 0);
-  if (stopped) {
-    throw CensusStopped("the census stopped on request after " + std::to_string(done) + " of " +
-                        std::to_string(count) + " units");
-  }
+      });
   const CensusFigures f = units.figures(total);
   if (!f.failedCheck.empty()) throw Error("the census's self-check failed: " + f.failedCheck);
   return f;

@@ -2,14 +2,12 @@
 #include "equspan/iso-types.hpp"
 
 #include <algorithm>
-#include <chrono>
-#include <exception>
 #include <memory>
 #include <span>
 #include <string>
 
 #include "equspan/sublattice.hpp"
-#include "src/parallel.hpp"
+#include "src/census-loop.hpp"
 
 namespace equ {
 
@@ -107,43 +105,16 @@ IsoTypeCensus isoTypeCensus(const Equ& equ, std::int32_t k, const CensusOptions&
   CensusCounts total;
   total.clear(equ.N());
   IsoTypeCounts types;
-  using Clock = std::chrono::steady_clock;
-  auto lastReport = Clock::now();
-  std::int64_t done = 0;
-  bool stopped = false;
-  std::exception_ptr failure;
-  runOrdered<UnitTypes>(
-      threads, count,
+  runCensusLoop<UnitTypes>(
+      options, threads, count, "the census of isomorphism types",
       [&](std::int64_t unit, UnitTypes& r, int worker) {
         r.types.types.clear();
         runIsoTypesUnit(units, unit, *ws[static_cast<std::size_t>(worker)], whole, r.counts, r.types);
       },
       [&](std::int64_t, UnitTypes& r) {
-        try {
-          total.add(r.counts);
-          types.add(r.types);
-          ++done;
-          const auto now = Clock::now();
-          if (options.progress && (done == count || now - lastReport >= std::chrono::milliseconds(500))) {
-            lastReport = now;
-            options.progress(done, count);
-          }
-          if (done < count && options.stopRequested && options.stopRequested()) {
-            stopped = true;
-            return false;
-          }
-          return true;
-        } catch (...) {
-          failure = std::current_exception();
-          return false;
-        }
-      },
-      kOrderedWindowPerThread, false);
-  if (failure) std::rethrow_exception(failure);
-  if (count == 0 && options.progress) options.progress(0, 0);
-  if (stopped)
-    throw CensusStopped("the census of isomorphism types stopped on request after " + std::to_string(done) + " of " +
-                        std::to_string(count) + " units");
+        total.add(r.counts);
+        types.add(r.types);
+      });
   IsoTypeCensus result;
   result.figures = units.figures(total);
   if (!result.figures.failedCheck.empty()) throw Error("the census's self-check failed: " + result.figures.failedCheck);

@@ -1,6 +1,7 @@
 // census-io.cpp - kspan-census's error stops and file reads.
 #include "apps/kspan-census/census-io.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -55,5 +56,20 @@ void checkCreatable(const std::string& name, const std::string& what) {
 }
 
 bool fileExists(const std::string& name) { return nameExists(name); }
+
+ProgressLine::ProgressLine(std::int64_t resumed, std::int64_t units, std::int64_t todo)
+    : resumed_(resumed), units_(units), todo_(todo), start_(monotonicMillis()), last_(start_) {}
+
+void ProgressLine::unitDone() {
+  ++finished_;
+  const std::int64_t now = monotonicMillis();
+  if (now - last_ < 10000 && finished_ != todo_) return;
+  last_ = now;
+  const double seconds = static_cast<double>(now - start_) / 1000.0;
+  const double rate = static_cast<double>(finished_) / std::max(seconds, 1e-3);
+  const auto left = static_cast<double>(todo_ - finished_);
+  std::cerr << kProgram << ": " << (resumed_ + finished_) << "/" << units_ << " units, " << rate << " units/s, about "
+            << durationText(left / std::max(rate, 1e-9)) << " left" << std::endl;
+}
 
 }  // namespace equ

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -51,5 +52,22 @@ std::string readWhole(const std::string& name, const std::string& what);
 void checkCreatable(const std::string& name, const std::string& what);
 
 bool fileExists(const std::string& name);
+
+// The progress line on standard error: the units done of all, the rate and
+// the time left, every 10 s and after the last unit of this run.
+class ProgressLine {
+ public:
+  // resumed: the units a journal held; todo: the units this run computes.
+  ProgressLine(std::int64_t resumed, std::int64_t units, std::int64_t todo);
+  // One more unit finished.
+  void unitDone();
+  // The units this run finished.
+  std::int64_t finished() const { return finished_; }
+
+ private:
+  std::int64_t resumed_, units_, todo_;
+  std::int64_t start_, last_;
+  std::int64_t finished_ = 0;
+};
 
 }  // namespace equ

@@ -73,10 +73,12 @@ int parseOptions(int argc, const char* const* argv, Options& o) {
                "(lattice_type, as equspan span prints under type:)");
   app.add_flag("--iso-types", o.isoTypes,
                "also list the isomorphism types of the sublattices the k-sets generate: by size, and each type's "
-               "key, its k-sets and orbits and one representative k-set (on this process's threads; no journal)");
+               "key, its k-sets and orbits and one representative k-set (its own journal, continued by --resume; "
+               "--check, --catalogue and --method are refused)");
   app.set_version_flag("--version", std::string(kProgram) + " " + EQUSPAN_VERSION);
   app.footer(
-      "The journal (FILE.journal next to the summary, else <list>_k<k>.journal) records every finished unit; "
+      "The journal (FILE.journal next to the summary, else <list>_k<k>.journal, <list>_k<k>_iso-types.journal "
+      "with --iso-types) records every finished unit; "
       "--resume continues a stopped run (and its catalogue); --check (with --seed=S) recomputes finished units. "
       "Exit status: 0 done (or every checked unit agrees), 1 bad data or use (or a checked unit differs), 130 "
       "interrupted, 217 platform error.");

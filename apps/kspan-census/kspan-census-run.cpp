@@ -121,9 +121,7 @@ int runCensus(const CensusUnits& census, const Options& o, const CatalogueFilter
   for (std::int64_t u = 0; u < units; ++u) {
     if (!files.done[static_cast<std::size_t>(u)]) todo.push_back(u);
   }
-  const std::int64_t loopStart = monotonicMillis();
-  std::int64_t lastReport = loopStart;
-  std::int64_t finished = 0;
+  ProgressLine progress(resumed, units, static_cast<std::int64_t>(todo.size()));
   const bool firstFormat = header.format == kJournalFormatExtensions;
   const CensusDeliver deliver = [&](std::int64_t unit, const CensusCounts& counts,
                                     const std::vector<CatalogueCandidate>& candidates) {
@@ -146,16 +144,7 @@ int runCensus(const CensusUnits& census, const Options& o, const CatalogueFilter
     } else {
       total.add(counts);
     }
-    ++finished;
-    const std::int64_t now = monotonicMillis();
-    if (now - lastReport >= 10000 || finished == static_cast<std::int64_t>(todo.size())) {
-      lastReport = now;
-      const double seconds = static_cast<double>(now - loopStart) / 1000.0;
-      const double rate = static_cast<double>(finished) / std::max(seconds, 1e-3);
-      const auto left = static_cast<double>(static_cast<std::int64_t>(todo.size()) - finished);
-      std::cerr << kProgram << ": " << (resumed + finished) << "/" << units << " units, " << rate
-                << " units/s, about " << durationText(left / std::max(rate, 1e-9)) << " left" << std::endl;
-    }
+    progress.unitDone();
   };
   const UnitsOutcome spread = runCensusUnits(census, todo, o.threads, gInterrupted, filter, deliver);
   // The catalogue reaches the disk before the journal's last records do.
@@ -163,8 +152,8 @@ int runCensus(const CensusUnits& census, const Options& o, const CatalogueFilter
   catalogue.close();
   journal.close();
   if (spread.end != UnitsEnd::Complete) std::cerr << kProgram << ": " << describeOutcome(spread) << std::endl;
-  if (resumed + finished < units) {
-    std::cerr << kProgram << ": interrupted after " << (resumed + finished) << " of " << units
+  if (resumed + progress.finished() < units) {
+    std::cerr << kProgram << ": interrupted after " << (resumed + progress.finished()) << " of " << units
               << " units; the journal " << shownName(plan.name) << " keeps them, --resume continues" << std::endl;
     // Units may still be computing on this process's threads.
     // A unit out of memory is the platform's failure, as everywhere else.
@@ -193,13 +182,10 @@ int runKspanCensus(int argc, const char* const* argv) {
 
   loadList(o);
   if (o.isoTypes) {
-    // The types are counted on this process's threads, without a journal.
-    if (group.size > 1) reportFatal("--iso-types runs in one process: run without mpirun");
-    if (o.resume || o.check > 0 || !o.catalogue.empty() || !o.where.empty() || o.json || o.latticeTypes ||
-        !o.containing.empty() ||
+    if (o.check > 0 || !o.catalogue.empty() || !o.where.empty() || o.json || o.latticeTypes || !o.containing.empty() ||
         (o.methodGiven && o.method != "orbits"))
       reportFatal(
-          "--iso-types takes --threads and --summary only (no --resume, --check, --catalogue, --containing or "
+          "--iso-types takes --threads, --summary and --resume only (no --check, --catalogue, --containing or "
           "--method)");
     return runIsoTypes(o, monotonicMillis());
   }

@@ -8,4 +8,4 @@ bin=${EQUSPAN_BIN:-$here/../../build/bin}
 cd "$here"
 [ -f p6.txt ] || "$bin/partgen" 6 p6.txt >/dev/null
 "$bin/kspan-census" p6.txt 4 --iso-types --threads=2 --summary=p6_k4_iso.json > report.txt
-rm -f p6.txt
+rm -f p6.txt p6_k4_iso.json.journal

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "equspan/equspan.hpp"
@@ -108,6 +109,31 @@ TEST(IsoTypesTest, ACountThatDoesNotAddUpIsReported) {
   for (const IsoTypeEntry& t : c.types) broken.types[t.type] = {t.sets, t.orbits, t.representative};
   broken.types.begin()->second.sets += 1;
   EXPECT_THROW(isoTypeEntries(c.figures, broken), Error);
+}
+
+// The census's own loop: a stop request ends the run with CensusStopped
+// naming it, and the progress reaches every unit.
+TEST(IsoTypesTest, StopsOnRequestAndReportsProgress) {
+  const Equ e(5);
+  CensusOptions options;
+  options.threads = 2;
+  std::int64_t polls = 0;
+  options.stopRequested = [&] { return ++polls == 3; };
+  try {
+    isoTypeCensus(e, 4, options);
+    ADD_FAILURE() << "not stopped";
+  } catch (const CensusStopped& stop) {
+    EXPECT_EQ(std::string(stop.what()).rfind("the census of isomorphism types stopped on request after 3 of ", 0), 0u)
+        << stop.what();
+  }
+  options.stopRequested = nullptr;
+  std::int64_t lastDone = -1, units = 0;
+  options.progress = [&](std::int64_t done, std::int64_t all) {
+    lastDone = done;
+    units = all;
+  };
+  EXPECT_EQ(isoTypeCensus(e, 4, options).units, units);
+  EXPECT_EQ(lastDone, units);
 }
 
 }  // namespace

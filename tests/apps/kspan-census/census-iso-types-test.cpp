@@ -1,5 +1,6 @@
 // census-iso-types-test.cpp - kspan-census --iso-types as a process: its
-// report and summary against the library's census of types, and its refusals.
+// report and summary against the library's census of types, its journal
+// resumed after a cut or a signal, and its refusals.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "equspan/equspan.hpp"
+#include "partcore/journal.hpp"
 #include "support/fake-console.hpp"
 #include "support/pty-harness.hpp"
 #include "tools/partgen/partgen.hpp"
@@ -45,20 +47,149 @@ TEST(CensusIsoTypes, ReportAndSummaryListEveryTypeWithItsCounts) {
   std::uint64_t sets = 0;
   for (const auto& s : types["by_size"]) sets += std::stoull(s["sets"].get<std::string>());
   EXPECT_EQ(sets, 270725u);
-  // The summary is never overwritten.
+  // The same command again takes the types from the finished journal and
+  // leaves the summary as it is.
+  const std::string summary = dir.read("s.json"), journal = dir.read("s.json.journal");
   const PlainRun again = runPlain("kspan-census", {"p5.txt", "4", "--iso-types", "--summary=s.json"}, nullptr, dir.path());
-  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.status, 0) << again.output;
+  EXPECT_NE(again.output.find(r.output.substr(r.output.find("isomorphism types:"), 2000)), std::string::npos);
+  EXPECT_EQ(dir.read("s.json"), summary);
+  EXPECT_EQ(dir.read("s.json.journal"), journal);
 }
 
 TEST(CensusIsoTypes, RefusesWhatItDoesNotKeep) {
   TempDir dir;
   dir.write("p4.txt", partitionListText(4));
   for (const std::vector<std::string>& extra : std::vector<std::vector<std::string>>{
-           {"--resume"}, {"--check=2"}, {"--catalogue=c.tsv"}, {"--method=extensions"}}) {
+           {"--check=2"}, {"--catalogue=c.tsv"}, {"--method=extensions"}}) {
     std::vector<std::string> args = {"p4.txt", "3", "--iso-types"};
     args.insert(args.end(), extra.begin(), extra.end());
     const PlainRun r = runPlain("kspan-census", args, nullptr, dir.path());
     EXPECT_EQ(r.status, 1) << extra[0];
+  }
+}
+
+// A run with its journal: standard output and error to files in the folder.
+class IsoTypesJournal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write("p5.txt", partitionListText(5));
+    dir.write("p6.txt", partitionListText(6));
+  }
+  struct Run {
+    int status = -1;
+    std::string out, err;
+  };
+  // kspan-census with args.
+  Run run(const std::string& args) { return shell(kCensus + " " + args); }
+  // A shell command in the folder.
+  Run shell(const std::string& command) {
+    Run r;
+    r.status = runPlain("/bin/sh", {"-c", "{ " + command + "; } >out.txt 2>err.txt"}, nullptr, dir.path(), 120s).status;
+    r.out = dir.read("out.txt");
+    r.err = dir.read("err.txt");
+    return r;
+  }
+  // The report without its last line, the time taken.
+  static std::string figures(const std::string& report) { return report.substr(0, report.rfind("elapsed")); }
+  const std::string kCensus = std::string(EQUSPAN_BIN_DIR) + "/kspan-census";
+  TempDir dir;
+};
+
+// The journal cut after some of its records (and inside the next, as a
+// kill mid-write leaves it) and continued on another thread count: the same
+// report, whatever order the units were met in.
+TEST_F(IsoTypesJournal, ACutJournalResumesToTheFiguresOfAWholeRun) {
+  const Run whole = run("p5.txt 4 --iso-types --threads=2 --summary=whole.json");
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const std::string journal = dir.read("whole.json.journal");
+  // Records are two lines: header, then 2 per unit.
+  std::size_t at = 0;
+  for (int line = 0; line < 1 + 2 * 20; ++line) at = journal.find('\n', at) + 1;
+  dir.write("part.json.journal", journal.substr(0, at + 30));
+  const Run resumed = run("p5.txt 4 --iso-types --threads=1 --summary=part.json --resume");
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_NE(resumed.err.find("was damaged and is dropped"), std::string::npos) << resumed.err;
+  EXPECT_NE(resumed.err.find("resuming, 20 of 47 units done"), std::string::npos) << resumed.err;
+  EXPECT_EQ(figures(resumed.out), figures(whole.out));
+  EXPECT_EQ(dir.read("part.json.journal"), journal);
+  nlohmann::json a = nlohmann::json::parse(dir.read("whole.json")), b = nlohmann::json::parse(dir.read("part.json"));
+  EXPECT_EQ(b["units_from_journal"], 20);
+  for (const char* key : {"elapsed_seconds", "threads", "units_from_journal"}) {
+    a.erase(key);
+    b.erase(key);
+  }
+  EXPECT_EQ(a, b);
+}
+
+// Stopped by a signal once some units are in the journal: status 130, and
+// --resume gives the figures of a run never stopped.
+TEST_F(IsoTypesJournal, InterruptedAndResumedEqualsAnUninterruptedRun) {
+  const Run whole = run("p6.txt 4 --iso-types --threads=2");
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  std::remove(dir.file("p6_k4_iso-types.journal").c_str());
+  Run stopped;
+  for (int attempt = 0; attempt < 5 && stopped.status != 130; ++attempt) {
+    std::remove(dir.file("p6_k4_iso-types.journal").c_str());
+    stopped = shell(kCensus + " p6.txt 4 --iso-types --threads=1 & pid=$!; "
+                    "while [ \"$(cat p6_k4_iso-types.journal 2>/dev/null | wc -l)\" -lt 9 ]; do sleep 0.01; done; "
+                    "kill -TERM $pid; wait $pid");
+  }
+  ASSERT_EQ(stopped.status, 130) << stopped.err;
+  EXPECT_NE(stopped.err.find("the journal \"p6_k4_iso-types.journal\" keeps them, --resume continues"),
+            std::string::npos)
+      << stopped.err;
+  const Run resumed = run("p6.txt 4 --iso-types --threads=2 --resume");
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_NE(resumed.out.find("units came from the journal"), std::string::npos);
+  EXPECT_EQ(figures(resumed.out), figures(whole.out));
+}
+
+// A journal that is not this run's, or not finished without --resume, is
+// refused before anything runs, and left as it is.
+TEST_F(IsoTypesJournal, RefusesAJournalOfAnotherRun) {
+  ASSERT_EQ(run("p5.txt 4 --iso-types --summary=s.json").status, 0);
+  std::remove(dir.file("s.json").c_str());
+  ASSERT_EQ(run("p5.txt 4 --summary=c.json").status, 0);
+  std::remove(dir.file("c.json").c_str());
+  const std::string journal = dir.read("s.json.journal");
+  // A type's key changed in a record whose checksum still holds: its set,
+  // labelled again, gives another key.
+  const std::size_t def = journal.find("=L");
+  std::string text = journal.substr(journal.rfind('\n', def) + 1);
+  text = text.substr(0, text.find(" #"));
+  std::string edited = text;
+  const std::size_t last = edited.find(':', edited.find("=L")) - 1;
+  edited[last] = edited[last] == '0' ? '1' : '0';
+  std::string keyed = journal;
+  keyed.replace(keyed.find(text), text.size() + 18, withChecksum(edited));
+  dir.write("k.json.journal", keyed);
+  // One record short of finished.
+  dir.write("u.json.journal", journal.substr(0, journal.rfind('\n', journal.rfind('\n', journal.size() - 2) - 1) + 1));
+  struct Case {
+    const char* why;
+    const char* args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"other k", "p5.txt 3 --iso-types --summary=s.json --resume", "it is of n=5, k=4, not of n=5, k=3"},
+      {"other list", "p6.txt 4 --iso-types --summary=s.json --resume", "it is of n=5, k=4, not of n=6, k=4"},
+      {"a census's journal", "p5.txt 4 --iso-types --summary=c.json --resume",
+       "it is the journal of a census, not of --iso-types"},
+      {"the census on this journal", "p5.txt 4 --summary=s.json --resume",
+       "the journal's first line is not a census journal header"},
+      {"a changed key", "p5.txt 4 --iso-types --summary=k.json --resume", "when labelled again"},
+      {"not finished, no --resume", "p5.txt 4 --iso-types --summary=u.json",
+       "exists and is not finished (46 of 47 units): --resume continues it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string before = dir.read("s.json.journal");
+    const Run r = run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dir.read("s.json.journal"), before);
   }
 }
 

@@ -1,5 +1,6 @@
 // census-mpi-test.cpp - kspan-census under mpirun: the same figures on three ranks as in one
-// process, and a rank killed mid-run named with its units, the journal resumed on two ranks.
+// process, and a rank killed mid-run named with its units, the journal resumed on two ranks; the
+// same for --iso-types.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -120,6 +121,38 @@ TEST_F(CensusOverMpi, OneRanksSigtermEndsTheWholeRunAtOnce) {
   EXPECT_LT(std::stoi(dir.read("ms.txt")), 6000) << err;
   EXPECT_NE(err.find("stopped by a signal on rank 1"), std::string::npos) << err;
   EXPECT_NE(err.find("the journal \"p6_k5.journal\" keeps them, --resume continues"), std::string::npos) << err;
+}
+
+// --iso-types over ranks: rank 0 merges the types every rank meets into the
+// report and summary of one process; stopped by a SIGTERM to one rank, the
+// journal is resumed on two ranks to the same figures.
+TEST_F(CensusOverMpi, IsoTypesOverRanksGiveTheTypesOfOneProcess) {
+  ASSERT_EQ(shell(kCensus + " p6.txt 4 --iso-types --threads=2 --summary=one.json"), 0) << dir.read("err.txt");
+  const std::string one = dir.read("out.txt");
+  ASSERT_EQ(shell(kMpirun + "3 " + kCensus + " p6.txt 4 --iso-types --threads=1 --summary=three.json"), 0)
+      << dir.read("err.txt");
+  EXPECT_EQ(figures(dir.read("out.txt")), figures(one));
+  nlohmann::json a = nlohmann::json::parse(dir.read("one.json")), b = nlohmann::json::parse(dir.read("three.json"));
+  EXPECT_EQ(b["processes"], 3);
+  for (const char* key : {"elapsed_seconds", "threads", "processes"}) {
+    a.erase(key);
+    b.erase(key);
+  }
+  EXPECT_EQ(a, b);
+
+  const int status =
+      shell(kMpirun + "3 " + kCensus +
+            " p6.txt 4 --iso-types --threads=1 & pid=$!; "
+            "while [ \"$(cat p6_k4_iso-types.journal 2>/dev/null | wc -l)\" -lt 9 ]; do sleep 0.01; done; "
+            "for p in $(pgrep -P $pid); do grep -qz '^OMPI_COMM_WORLD_RANK=1$' /proc/$p/environ && r=$p; done; "
+            "kill -TERM $r; wait $pid");
+  EXPECT_EQ(status, 130) << dir.read("err.txt");
+  EXPECT_NE(dir.read("err.txt").find("the journal \"p6_k4_iso-types.journal\" keeps them, --resume continues"),
+            std::string::npos)
+      << dir.read("err.txt");
+  ASSERT_EQ(shell(kMpirun + "2 " + kCensus + " p6.txt 4 --iso-types --resume"), 0) << dir.read("err.txt");
+  EXPECT_EQ(figures(dir.read("out.txt")), figures(one));
+  EXPECT_NE(dir.read("out.txt").find("units came from the journal"), std::string::npos);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
-// census-ranks-test.cpp - a unit's counts as bytes between ranks: the bytes of a real unit come
-// back as the same record, and bytes damaged on the way are refused, never journalled.
+// census-ranks-test.cpp - a unit's counts (and its isomorphism types) as bytes between ranks: the
+// bytes of a real unit come back as the same record, and bytes damaged on the way are refused,
+// never journalled.
 #include "apps/kspan-census/census-ranks.hpp"
+#include "apps/kspan-census/census-iso-journal.hpp"
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "equspan/equ.hpp"
 #include "partcore/census-journal.hpp"
@@ -54,6 +58,30 @@ TEST(CensusCodec, ARecordComesBackAsItWasAndDamageIsRefused) {
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(std::string(e.what()), "the counts of unit " + std::to_string(c.id) + " arrived damaged");
     }
+  }
+}
+
+// A unit's types carry their whole canonical forms: they come back equal,
+// and a changed byte anywhere is refused.
+TEST(IsoTypesCodec, TypesComeBackWholeAndDamageIsRefused) {
+  const Equ equ(5);
+  const CensusUnits units(equ, 4);
+  const auto ws = units.makeWorkspace(true);
+  const std::int64_t unit = units.unitCount() - 1;
+  IsoUnitResult r;
+  runIsoTypesUnit(units, unit, *ws, wholeLatticeType(equ), r.counts, r.types);
+  ASSERT_GT(r.types.types.size(), 1u);
+  const UnitCodec codec = isoTypesCodec(equ.N());
+  const std::string bytes = codec.encode(unit, std::make_any<IsoUnitResult>(r));
+  const UnitResult back = codec.decode(unit, bytes);
+  EXPECT_EQ(std::any_cast<const IsoUnitResult&>(back).counts, r.counts);
+  EXPECT_EQ(std::any_cast<const IsoUnitResult&>(back).types, r.types);
+  std::string changed = bytes;
+  changed[bytes.size() / 2] = changed[bytes.size() / 2] == '1' ? '2' : '1';
+  for (const auto& [what, damaged, id] : {std::tuple{"a changed byte", changed, unit},
+                                          std::tuple{"cut short", bytes.substr(0, bytes.size() - 3), unit},
+                                          std::tuple{"another unit's", bytes, unit - 1}}) {
+    EXPECT_THROW(codec.decode(id, damaged), std::runtime_error) << what;
   }
 }
 
