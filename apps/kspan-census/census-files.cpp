@@ -2,6 +2,7 @@
 // what the run asks, created or continued.
 #include "apps/kspan-census/census-files.hpp"
 
+#include <algorithm>
 #include <iostream>
 
 #include "apps/kspan-census/census-io.hpp"
@@ -9,11 +10,20 @@
 
 namespace equ {
 
-std::string journalNameFor(const std::string& listName, const std::string& summary, std::int32_t k) {
+std::string journalNameFor(const std::string& listName, const std::string& summary, std::int32_t k,
+                           std::string_view kind) {
   if (!summary.empty()) return summary + ".journal";
   std::string base = listName;
   if (base.size() > 4 && base.compare(base.size() - 4, 4, ".txt") == 0) base.resize(base.size() - 4);
-  return base + "_k" + std::to_string(k) + ".journal";
+  return base + "_k" + std::to_string(k) + std::string(kind) + ".journal";
+}
+
+std::string containingJournalKind(std::vector<std::int32_t> containing) {
+  std::sort(containing.begin(), containing.end());
+  containing.erase(std::unique(containing.begin(), containing.end()), containing.end());
+  std::string kind;
+  for (const std::int32_t x : containing) kind += (kind.empty() ? "_containing-" : "-") + std::to_string(x);
+  return kind;
 }
 
 void refuseSharedNames(const Options& o, const std::string& journalName) {

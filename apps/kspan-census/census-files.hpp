@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "apps/kspan-census/census-catalogue.hpp"
@@ -15,8 +16,15 @@
 
 namespace equ {
 
-// FILE.journal next to the summary, else <list>_k<k>.journal.
-std::string journalNameFor(const std::string& listName, const std::string& summary, std::int32_t k);
+// FILE.journal next to the summary, else <list>_k<k><kind>.journal: kind
+// apart, the runs of other questions on the same list and k take names of
+// their own (empty for the census of all k-sets).
+std::string journalNameFor(const std::string& listName, const std::string& summary, std::int32_t k,
+                           std::string_view kind = {});
+
+// The kind of the census of the sets containing the partitions:
+// "_containing-59-153" for the indices in ascending order, each once.
+std::string containingJournalKind(std::vector<std::int32_t> containing);
 
 // Before anything is computed or created: the catalogue, the summary and the
 // journal are three files, not two names of one, which would be found only

@@ -6,6 +6,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "apps/kspan-census/census-files.hpp"
 #include "equspan/sublattice.hpp"
 #include "partcore/journal.hpp"
 #include "src/parallel.hpp"
@@ -75,10 +76,7 @@ std::string IsoTypeBook::add(std::int64_t unit, const CensusCounts& counts, cons
 }
 
 std::string isoJournalNameFor(const std::string& listName, const std::string& summary, std::int32_t k) {
-  if (!summary.empty()) return summary + ".journal";
-  std::string base = listName;
-  if (base.size() > 4 && base.compare(base.size() - 4, 4, ".txt") == 0) base.resize(base.size() - 4);
-  return base + "_k" + std::to_string(k) + "_iso-types.journal";
+  return journalNameFor(listName, summary, k, "_iso-types");
 }
 
 std::string isoJournalHeaderLine(const JournalHeader& h) {

@@ -78,7 +78,7 @@ int parseOptions(int argc, const char* const* argv, Options& o) {
   app.set_version_flag("--version", std::string(kProgram) + " " + EQUSPAN_VERSION);
   app.footer(
       "The journal (FILE.journal next to the summary, else <list>_k<k>.journal, <list>_k<k>_iso-types.journal "
-      "with --iso-types) records every finished unit; "
+      "with --iso-types, <list>_k<k>_containing-<indices>.journal with --containing) records every finished unit; "
       "--resume continues a stopped run (and its catalogue); --check (with --seed=S) recomputes finished units. "
       "Exit status: 0 done (or every checked unit agrees), 1 bad data or use (or a checked unit differs), 130 "
       "interrupted, 217 platform error.");

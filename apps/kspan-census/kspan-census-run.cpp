@@ -214,7 +214,7 @@ int runKspanCensus(int argc, const char* const* argv) {
     reportFatal("--containing counts by orbits only: leave out --method=" + o.method);
   }
   const bool running = o.check == 0;
-  const std::string journalName = journalNameFor(o.list, o.summary, o.k);
+  const std::string journalName = journalNameFor(o.list, o.summary, o.k, containingJournalKind(containing));
   if (running) refuseSharedNames(o, journalName);
   JournalFile journal;
   if (running && group.rank == 0) claimFiles(o, journalName, journal);

@@ -30,8 +30,10 @@ class CensusOverMpi : public ::testing::Test {
     dir.write("p6.txt", partitionListText(6));
   }
   // A shell command in the test's folder; standard output to out.txt, error to err.txt.
+  // The limit catches a hang, with room for Part(6) five-sets under the
+  // sanitizers on a machine busy with other tests.
   int shell(const std::string& command) {
-    return runPlain("/bin/sh", {"-c", "{ " + command + "; } >out.txt 2>err.txt"}, nullptr, dir.path(), 120s).status;
+    return runPlain("/bin/sh", {"-c", "{ " + command + "; } >out.txt 2>err.txt"}, nullptr, dir.path(), 300s).status;
   }
   TempDir dir;
 };

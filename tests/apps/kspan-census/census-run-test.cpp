@@ -909,31 +909,46 @@ TEST_F(CensusRun, CountsTheSetsContainingGivenPartitions) {
   }
 }
 
-// A journal counts the sets of its own partitions: a run with others, or
-// with none, is refused saying what the journal was started with, and a
-// plain journal (its header without the field) counts every set. The same
-// partition written another way is the same run; a check recomputes the
-// journal's units as they were counted.
+// Without --summary the census of the sets containing partitions keeps a
+// journal of its own name, beside the plain census's. Named after one
+// summary, a journal counts the sets of its own partitions: a run with
+// others, or with none, is refused saying what the journal was started
+// with, and a plain journal (its header without the field) counts every set.
+// The same partition written another way is the same run; a check
+// recomputes the journal's units as they were counted.
 TEST_F(CensusRun, AJournalGoesOnOnlyWithItsOwnPartitions) {
-  ASSERT_EQ(run(dir, {"p5.txt", "3", "--containing=3"}).status, 0);
-  ASSERT_EQ(run(dir, {"p5.txt", "2"}).status, 0);
-  ASSERT_EQ(dir.read("p5_k2.journal").find("containing"), std::string::npos);
+  ASSERT_EQ(run(dir, {"p5.txt", "3", "--containing=18", "--containing=3"}).status, 0);
+  ASSERT_NE(dir.read("p5_k3_containing-3-18.journal"), "");
+  ASSERT_EQ(run(dir, {"p5.txt", "3"}).status, 0);
+  ASSERT_EQ(dir.read("p5_k3.journal").find("containing"), std::string::npos);
+
+  ASSERT_EQ(run(dir, {"p5.txt", "3", "--containing=3", "--summary=c.json"}).status, 0);
+  ASSERT_EQ(run(dir, {"p5.txt", "2", "--summary=p.json"}).status, 0);
+  // The journals stay; the summaries would refuse the runs below first.
+  std::remove(dir.file("c.json").c_str());
+  std::remove(dir.file("p.json").c_str());
   struct Case {
     std::vector<std::string> args;
     int status;
     const char* message;
   };
   const Case cases[] = {
-      {{"p5.txt", "3", "--resume"}, 1, "the journal was started with --containing=3, this run has no --containing"},
-      {{"p5.txt", "3", "--containing=18"}, 1, "the journal was started with --containing=3, this run has --containing=18"},
-      {{"p5.txt", "3", "--resume", "--containing=3", "--containing=18"},
+      {{"p5.txt", "3", "--resume", "--summary=c.json"},
+       1,
+       "the journal was started with --containing=3, this run has no --containing"},
+      {{"p5.txt", "3", "--containing=18", "--summary=c.json"},
+       1,
+       "the journal was started with --containing=3, this run has --containing=18"},
+      {{"p5.txt", "3", "--resume", "--containing=3", "--containing=18", "--summary=c.json"},
        1,
        "started with --containing=3, this run has --containing=3 --containing=18"},
-      {{"p5.txt", "2", "--resume", "--containing=3"}, 1, "started with no --containing, this run has --containing=3"},
-      {{"p5.txt", "3", "--containing=1|2|34|5"}, 0, "holds every unit"},
+      {{"p5.txt", "2", "--resume", "--containing=3", "--summary=p.json"},
+       1,
+       "started with no --containing, this run has --containing=3"},
+      {{"p5.txt", "3", "--containing=1|2|34|5", "--summary=c.json"}, 0, "holds every unit"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.back());
+    SCOPED_TRACE(c.args[c.args.size() - 2]);
     const Outcome r = run(dir, c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -941,9 +956,10 @@ TEST_F(CensusRun, AJournalGoesOnOnlyWithItsOwnPartitions) {
       EXPECT_EQ(r.out, "");
     }
   }
-  const Outcome check = run(dir, {"p5.txt", "3", "--check=4"});
+  const Outcome check = run(dir, {"p5.txt", "3", "--check=4", "--summary=c.json"});
   EXPECT_EQ(check.status, 0) << check.err;
-  EXPECT_NE(check.out.find("checked 4 of 7 finished units of \"p5_k3.journal\" (seed 1): all agree"), std::string::npos)
+  EXPECT_NE(check.out.find("checked 4 of 7 finished units of \"c.json.journal\" (seed 1): all agree"),
+            std::string::npos)
       << check.out;
 }
 
